@@ -1,0 +1,32 @@
+# The two commands of the README, wrapped around the CMake presets.
+#   make run   installs what is missing, builds Release and starts the window
+#   make test  installs what is missing and runs every check and test suite headless
+.PHONY: run test deps build-release test-asan test-nosan format-check bench clean
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+run: deps build-release
+	./build/release/app/quorvane
+
+deps:
+	./scripts/install-deps
+
+build-release:
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+format-check:
+	./scripts/check-format
+
+test-asan:
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+test: deps format-check test-asan
+
+bench: deps build-release
+	./build/release/bench/bench_composer
+
+clean:
+	rm -rf build
