@@ -23,7 +23,14 @@ test-asan:
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-test: deps format-check test-asan
+# The tests that the sanitizers would get in the way of (they own the fatal signals) run on a
+# build without them.
+test-nosan:
+	cmake --preset nosan
+	cmake --build --preset nosan -j $(JOBS)
+	ctest --preset nosan -j $(JOBS)
+
+test: deps format-check test-asan test-nosan
 
 bench: deps build-release
 	./build/release/bench/bench_composer

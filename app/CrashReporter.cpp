@@ -1,0 +1,3 @@
+#include "CrashReporter.h"
+
+void TCrashReporter::Install() {}

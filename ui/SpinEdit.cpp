@@ -1,0 +1,10 @@
+#include "SpinEdit.h"
+
+TSpinEdit::TSpinEdit(QWidget *parent) : QSpinBox(parent) {}
+
+int TSpinEdit::ReadValue()
+{
+    return value();
+}
+
+void TSpinEdit::Commit() {}
