@@ -1,7 +1,7 @@
 # The two commands of the README, wrapped around the CMake presets.
 #   make run   installs what is missing, builds Release and starts the window
 #   make test  installs what is missing and runs every check and test suite headless
-.PHONY: run test deps build-release test-asan test-nosan format-check bench clean
+.PHONY: run test deps build-release test-asan test-nosan format-check lint bench clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -30,7 +30,11 @@ test-nosan:
 	cmake --build --preset nosan -j $(JOBS)
 	ctest --preset nosan -j $(JOBS)
 
-test: deps format-check test-asan test-nosan
+# clang-tidy and cppcheck on our own sources, with the asan build's compile commands.
+lint: test-asan
+	./scripts/lint build/asan
+
+test: deps format-check test-asan test-nosan lint
 
 bench: deps build-release
 	./build/release/bench/bench_composer

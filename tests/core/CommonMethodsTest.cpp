@@ -101,7 +101,7 @@ double UniformChiSquarePValue(const std::vector<std::uint64_t> &counts)
         const double diff = static_cast<double>(c) - expected;
         statistic += diff * diff / expected;
     }
-    const double df = static_cast<double>(counts.size() - 1);
+    const auto df = static_cast<double>(counts.size() - 1);
     return UpperGammaQ(df / 2.0, statistic / 2.0);
 }
 
@@ -130,6 +130,7 @@ TEST(ChiSquareHelper, DetectsTheFaultsItGuardsAgainst)
     // A fixed-seed generator makes these two samples deterministic: the checks below show the
     // test has the power to see a missing character and a `byte % n` bias at the sample size
     // the distribution test uses.
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): a fixed seed keeps the fixture repeatable.
     std::mt19937 engine(12345);
     for (const std::size_t poolSize : {26U, 52U, 73U}) {
         const auto draws = poolSize * kDrawsPerPoolCharacter;
