@@ -52,9 +52,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Quorvane developers <maintainers@quorvane.org>")
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    # The X11 platform plugin comes with libqt6gui6; this one lets a Wayland session run it
-    # natively instead of through XWayland.
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+    # The X11 platform plugin comes with libqt6gui6, and a Wayland session runs it through
+    # XWayland; this plugin runs it natively but brings Qt Quick along, so it is only suggested.
+    set(CPACK_DEBIAN_PACKAGE_SUGGESTS qt6-wayland)
 endif()
 
 include(CPack)

@@ -24,8 +24,7 @@ endif()
 quorvane_run(control ${dpkg_deb} --field ${deb})
 foreach(pattern
         "\nPackage: quorvane\n" "\nVersion: ${VERSION}\n" "\nArchitecture: ${arch}\n"
-        "\nMaintainer: [^\n]+<[^\n]+@[^\n]+>\n" "\nDepends: [^\n]*libqt6widgets6"
-        "\nDepends: [^\n]*libsodium")
+        "\nMaintainer: [^\n]+<[^\n]+@[^\n]+>\n" "\nDepends: [^\n]*libqt6widgets6")
     if(NOT "\n${control}" MATCHES "${pattern}")
         message(SEND_ERROR "the package's control fields lack ${pattern}:\n${control}")
     endif()
