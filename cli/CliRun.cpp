@@ -19,7 +19,7 @@ namespace {
 
 // Passwords go out in blocks of this size, so a large count costs a write call per block
 // rather than per password.
-constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 
 void WriteErrorLine(std::FILE *err, const std::string &line)
 {

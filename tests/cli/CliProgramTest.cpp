@@ -108,6 +108,7 @@ TRun RunCli(const std::vector<std::string> &arguments, TStdout target = TStdout:
     std::vector<std::string> storage = {QUORVANE_CLI_PATH};
     storage.insert(storage.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
+    argv.reserve(storage.size() + 1);
     for (auto &argument : storage) {
         argv.push_back(argument.data());
     }
