@@ -1,0 +1,57 @@
+// The command line of quorvane-cli: its options, their bounds and a small portable parser that
+// behaves like getopt_long (Windows has no getopt).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace QuorvaneCli {
+
+inline constexpr std::string_view kProgramName = "quorvane-cli";
+
+// The window's bounds and default for the length; the count is ours.
+inline constexpr std::int32_t kMinLength = 6;
+inline constexpr std::int32_t kMaxLength = 60;
+inline constexpr std::int32_t kDefaultLength = 12;
+inline constexpr std::int32_t kMinCount = 1;
+inline constexpr std::int32_t kMaxCount = 1000000;
+inline constexpr std::int32_t kDefaultCount = 1;
+
+// Exit statuses.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1; // standard output could not be written, or no random source
+inline constexpr int kExitUsage = 2;   // bad options: nothing was written to standard output
+
+struct TCliOptions {
+    std::int32_t Length = kDefaultLength;
+    bool IncludeNumbers = false;
+    bool IncludeSymbols = false;
+    bool UppercaseOnly = false;
+    std::int32_t Count = kDefaultCount;
+    bool Strength = false;
+
+    bool operator==(const TCliOptions &) const = default;
+};
+
+enum class TCliAction { Generate, ShowHelp, ShowVersion, Fail };
+
+struct TParsedArguments {
+    TCliAction Action = TCliAction::Generate;
+    TCliOptions Options;
+    std::string Error; // one line without its newline, set only when Action is Fail
+};
+
+// Parses the arguments that follow the program name. Options are read in order: the last of a
+// repeated option wins, the first error ends the parse, and --help or --version ends it too, so
+// anything after them is not looked at. A value follows its option as the next argument or joined
+// to it ("-l16", "--length=16"); short flags combine ("-nsu", "-nl16"); "--" ends the options.
+// Long options are spelled out in full. The program takes no operands.
+TParsedArguments ParseArguments(std::span<const std::string_view> arguments);
+
+// The text of --help and of --version, each ending in a newline.
+std::string HelpText();
+std::string VersionText();
+
+} // namespace QuorvaneCli

@@ -1,0 +1,302 @@
+// The command line of quorvane-cli, called in-process: what each argument list means, the exact
+// message and status of every kind of bad input, and the strength line.
+#include "CliOptions.h"
+#include "CliRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace QuorvaneCli;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE *file) const { (void)std::fclose(file); }
+};
+using TFile = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string ReadAll(std::FILE *file)
+{
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, n);
+    }
+    return text;
+}
+
+struct TCaptured {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+TCaptured RunCaptured(const std::vector<std::string_view> &arguments)
+{
+    const TFile out(std::tmpfile());
+    const TFile err(std::tmpfile());
+    if (!out || !err) {
+        ADD_FAILURE() << "tmpfile failed";
+        return {};
+    }
+    TCaptured result;
+    result.Status = Run(arguments, out.get(), err.get());
+    result.Out = ReadAll(out.get());
+    result.Err = ReadAll(err.get());
+    return result;
+}
+
+TCliOptions With(std::int32_t length, bool numbers, bool symbols, bool upper, std::int32_t count,
+                 bool strength = false)
+{
+    return TCliOptions{length, numbers, symbols, upper, count, strength};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Argument lists that are accepted.
+
+struct TGoodCase {
+    const char *name;
+    std::vector<std::string_view> arguments;
+    TCliAction action;
+    TCliOptions options;
+};
+
+void PrintTo(const TGoodCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const TCliOptions kDefaults = With(12, false, false, false, 1);
+
+const std::vector<TGoodCase> &GoodCases()
+{
+    using enum TCliAction;
+    static const std::vector<TGoodCase> cases = {
+        {"NoArgumentsGiveTheWindowsDefaults", {}, Generate, kDefaults},
+        {"ShortFlags", {"-n", "-s", "-u"}, Generate, With(12, true, true, true, 1)},
+        {"LongFlags",
+         {"--numbers", "--symbols", "--uppercase-only", "--strength"},
+         Generate,
+         With(12, true, true, true, 1, true)},
+        {"EachFlagAlone", {"-s"}, Generate, With(12, false, true, false, 1)},
+        {"CombinedShortFlags", {"-un"}, Generate, With(12, true, false, true, 1)},
+        {"ShortValuesSeparate",
+         {"-l", "16", "-c", "3"},
+         Generate,
+         With(16, false, false, false, 3)},
+        {"ShortValuesJoined", {"-l16", "-c3"}, Generate, With(16, false, false, false, 3)},
+        {"LongValuesSeparate",
+         {"--length", "60", "--count", "1000000"},
+         Generate,
+         With(60, false, false, false, 1000000)},
+        {"LongValuesWithEquals",
+         {"--length=6", "--count=1"},
+         Generate,
+         With(6, false, false, false, 1)},
+        {"ClusterEndsInJoinedValue", {"-nsl20"}, Generate, With(20, true, true, false, 1)},
+        {"ClusterEndsInValueOption", {"-uc", "7"}, Generate, With(12, false, false, true, 7)},
+        {"LeadingZerosAreDecimal",
+         {"-l", "008", "-c", "010"},
+         Generate,
+         With(8, false, false, false, 10)},
+        {"LastRepeatWins",
+         {"-l", "8", "--length=9", "-c2", "-c", "4"},
+         Generate,
+         With(9, false, false, false, 4)},
+        {"DoubleDashEndsOptions", {"-n", "--"}, Generate, With(12, true, false, false, 1)},
+        {"ShortHelp", {"-h"}, ShowHelp, kDefaults},
+        {"LongHelp", {"--help"}, ShowHelp, kDefaults},
+        {"Version", {"--version"}, ShowVersion, kDefaults},
+        {"HelpInACluster", {"-nh"}, ShowHelp, With(12, true, false, false, 1)},
+        {"HelpEndsTheParse", {"--help", "-x", "--length", "75"}, ShowHelp, kDefaults},
+        {"VersionEndsTheParse", {"--version", "extra"}, ShowVersion, kDefaults},
+    };
+    return cases;
+}
+
+class CliAccepts : public ::testing::TestWithParam<TGoodCase> {};
+
+TEST_P(CliAccepts, ActionAndOptions)
+{
+    const auto &c = GetParam();
+    const TParsedArguments parsed = ParseArguments(c.arguments);
+    EXPECT_EQ(parsed.Action, c.action);
+    EXPECT_EQ(parsed.Error, "");
+    if (c.action == TCliAction::Generate) {
+        EXPECT_EQ(parsed.Options, c.options);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliAccepts, ::testing::ValuesIn(GoodCases()),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Bad input: one exact line on standard error, status 2, nothing on standard output.
+
+struct TBadCase {
+    const char *name;
+    std::vector<std::string_view> arguments;
+    std::string_view message;
+};
+
+void PrintTo(const TBadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const std::vector<TBadCase> &BadCases()
+{
+    static const std::vector<TBadCase> cases = {
+        {"LengthAboveRange",
+         {"--length", "75"},
+         "quorvane-cli: option '--length' takes a whole number from 6 to 60, not '75'"},
+        {"LengthBelowRange",
+         {"-l", "5"},
+         "quorvane-cli: option '-l' takes a whole number from 6 to 60, not '5'"},
+        {"LengthJustAboveRange",
+         {"-l61"},
+         "quorvane-cli: option '-l' takes a whole number from 6 to 60, not '61'"},
+        {"LengthNotANumber",
+         {"--length", "abc"},
+         "quorvane-cli: option '--length' takes a whole number from 6 to 60, not 'abc'"},
+        {"LengthTrailingJunk",
+         {"--length=12x"},
+         "quorvane-cli: option '--length' takes a whole number from 6 to 60, not '12x'"},
+        {"LengthEmptyAfterEquals",
+         {"--length="},
+         "quorvane-cli: option '--length' takes a whole number from 6 to 60, not ''"},
+        {"LengthNegative",
+         {"-l", "-12"},
+         "quorvane-cli: option '-l' takes a whole number from 6 to 60, not '-12'"},
+        {"LengthWithSign",
+         {"-l", "+12"},
+         "quorvane-cli: option '-l' takes a whole number from 6 to 60, not '+12'"},
+        {"LengthWithSpace",
+         {"-l", " 12"},
+         "quorvane-cli: option '-l' takes a whole number from 6 to 60, not ' 12'"},
+        {"LengthFraction",
+         {"-l", "12.0"},
+         "quorvane-cli: option '-l' takes a whole number from 6 to 60, not '12.0'"},
+        // 2^32 + 12: a parser that wraps to 32 bits would read 12.
+        {"LengthWrapsIn32Bits",
+         {"--length", "4294967308"},
+         "quorvane-cli: option '--length' takes a whole number from 6 to 60, not '4294967308'"},
+        {"LengthMissingAtEnd",
+         {"-n", "--length"},
+         "quorvane-cli: option '--length' needs a value: a whole number from 6 to 60"},
+        {"LengthMissingInCluster",
+         {"-nl"},
+         "quorvane-cli: option '-l' needs a value: a whole number from 6 to 60"},
+        {"LengthTakesTheNextOptionAsValue",
+         {"-l", "--numbers"},
+         "quorvane-cli: option '-l' takes a whole number from 6 to 60, not '--numbers'"},
+        {"CountZero",
+         {"--count", "0"},
+         "quorvane-cli: option '--count' takes a whole number from 1 to 1000000, not '0'"},
+        {"CountAboveRange",
+         {"-c", "1000001"},
+         "quorvane-cli: option '-c' takes a whole number from 1 to 1000000, not '1000001'"},
+        {"CountOverflow",
+         {"--count=99999999999999999999999"},
+         "quorvane-cli: option '--count' takes a whole number from 1 to 1000000, not "
+         "'99999999999999999999999'"},
+        {"CountMissing",
+         {"-c"},
+         "quorvane-cli: option '-c' needs a value: a whole number from 1 to 1000000"},
+        {"UnknownShort", {"-x"}, "quorvane-cli: unknown option '-x' (see --help)"},
+        {"UnknownShortInCluster", {"-nsx"}, "quorvane-cli: unknown option '-x' (see --help)"},
+        {"UnknownShortNonAscii",
+         {"-\xc3\xa9"},
+         "quorvane-cli: unknown option '-\xc3\xa9' (see --help)"},
+        {"UnknownLong", {"--lenght", "12"}, "quorvane-cli: unknown option '--lenght' (see --help)"},
+        {"UnknownLongWithValue",
+         {"--size=12"},
+         "quorvane-cli: unknown option '--size' (see --help)"},
+        {"AbbreviatedLong", {"--len", "12"}, "quorvane-cli: unknown option '--len' (see --help)"},
+        // As with getopt: "-l" takes the rest of the argument as its value.
+        {"LongFormWithOneDash",
+         {"-length", "12"},
+         "quorvane-cli: option '-l' takes a whole number from 6 to 60, not 'ength'"},
+        {"FlagGivenAValue", {"--numbers=yes"}, "quorvane-cli: option '--numbers' takes no value"},
+        {"Operand", {"16"}, "quorvane-cli: unexpected argument '16' (see --help)"},
+        {"LoneDash", {"-"}, "quorvane-cli: unexpected argument '-' (see --help)"},
+        {"EmptyArgument", {""}, "quorvane-cli: unexpected argument '' (see --help)"},
+        {"OperandAfterDoubleDash",
+         {"--", "-n"},
+         "quorvane-cli: unexpected argument '-n' (see --help)"},
+        {"ErrorBeforeHelpWins", {"-x", "--help"}, "quorvane-cli: unknown option '-x' (see --help)"},
+        {"FirstErrorWins",
+         {"--count", "0", "--length", "75"},
+         "quorvane-cli: option '--count' takes a whole number from 1 to 1000000, not '0'"},
+        {"ControlCharactersEscaped",
+         {"-l", "1\n2\x1b"},
+         "quorvane-cli: option '-l' takes a whole number from 6 to 60, not '1\\x0a2\\x1b'"},
+    };
+    return cases;
+}
+
+class CliRejects : public ::testing::TestWithParam<TBadCase> {};
+
+TEST_P(CliRejects, WithOneLineAndStatus2AndNoOutput)
+{
+    const auto &c = GetParam();
+    const TCaptured run = RunCaptured(c.arguments);
+    EXPECT_EQ(run.Status, kExitUsage);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, std::string(c.message) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliRejects, ::testing::ValuesIn(BadCases()),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(CliStrength, IsLengthTimesLog2OfThePool)
+{
+    struct {
+        TCliOptions options;
+        std::string_view text;
+    } const cases[] = {
+        {kDefaults, "68.41 bits per password (12 characters from a pool of 52)"},
+        {With(12, true, false, false, 1),
+         "71.45 bits per password (12 characters from a pool of 62)"},
+        {With(6, false, false, true, 1),
+         "28.20 bits per password (6 characters from a pool of 26)"},
+        {With(60, true, true, false, 1),
+         "371.39 bits per password (60 characters from a pool of 73)"},
+        {With(20, true, true, true, 5),
+         "111.09 bits per password (20 characters from a pool of 47)"},
+        {With(60, false, true, true, 1),
+         "312.57 bits per password (60 characters from a pool of 37)"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(StrengthText(c.options), c.text);
+    }
+}
+
+TEST(CliHelp, NamesEveryOptionAndFitsAnEightyColumnTerminal)
+{
+    const std::string help = HelpText();
+    EXPECT_TRUE(help.starts_with("Usage: quorvane-cli"));
+    for (const std::string_view option :
+         {"-l, --length N", "-n, --numbers", "-s, --symbols", "-u, --uppercase-only",
+          "-c, --count N", "--strength", "-h, --help", "--version"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+    std::size_t start = 0;
+    for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+        EXPECT_LE(end - start, 80U) << help.substr(start, end - start);
+    }
+    EXPECT_EQ(start, help.size()) << "help must end with a newline";
+}
+
+} // namespace

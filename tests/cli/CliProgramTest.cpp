@@ -1,0 +1,306 @@
+// Runs the built quorvane-cli as a child process: the properties of what it prints, its status
+// for bad input and how it ends when standard output cannot be written.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+const std::string kLower = "abcdefghijklmnopqrstuvwxyz";
+const std::string kUpper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+const std::string kDigits = "0123456789";
+const std::string kSymbols = "!@#$%^*?+=-";
+
+enum class TStdout {
+    File,       // a temporary file, read back after the run
+    DevFull,    // every write fails with ENOSPC
+    ClosedPipe, // a pipe whose read end is already closed: every write fails with EPIPE
+};
+
+struct TRun {
+    bool Exited = false;
+    int Status = -1; // exit status when Exited
+    int Signal = 0;  // the signal that ended the child, if one did
+    std::string Out; // empty unless stdout was a File
+    std::string Err;
+};
+
+// A temporary file that is unlinked at once; the descriptor keeps it alive.
+int TemporaryFile()
+{
+    std::string path = ::testing::TempDir() + "quorvane-cli-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd >= 0) {
+        (void)unlink(path.c_str());
+    }
+    return fd;
+}
+
+std::string ReadAll(int fd)
+{
+    std::string text;
+    if (lseek(fd, 0, SEEK_SET) != 0) {
+        ADD_FAILURE() << "lseek failed";
+        return text;
+    }
+    char buffer[65536];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+TRun RunCli(const std::vector<std::string> &arguments, TStdout target = TStdout::File)
+{
+    TRun run;
+    int outFd = -1;
+    switch (target) {
+    case TStdout::File:
+        outFd = TemporaryFile();
+        break;
+    case TStdout::DevFull:
+        outFd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        break;
+    case TStdout::ClosedPipe: {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) == 0) {
+            (void)close(ends[0]);
+            outFd = ends[1];
+        }
+        break;
+    }
+    }
+    const int errFd = TemporaryFile();
+    if (outFd < 0 || errFd < 0) {
+        ADD_FAILURE() << "cannot set up the child's output: errno " << errno;
+        return run;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+
+    // An ignored SIGPIPE would be inherited and hide whether the program ignores it itself.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> storage = {QUORVANE_CLI_PATH};
+    storage.insert(storage.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    argv.reserve(storage.size() + 1);
+    for (auto &argument : storage) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, QUORVANE_CLI_PATH, &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+        ADD_FAILURE() << "posix_spawn failed: " << spawned;
+    } else {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        run.Exited = WIFEXITED(status);
+        run.Status = run.Exited ? WEXITSTATUS(status) : -1;
+        run.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        if (target == TStdout::File) {
+            run.Out = ReadAll(outFd);
+        }
+        run.Err = ReadAll(errFd);
+    }
+    (void)close(outFd);
+    (void)close(errFd);
+    return run;
+}
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    EXPECT_EQ(start, text.size()) << "output does not end with a newline";
+    return lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct TOutputCase {
+    const char *name;
+    std::vector<std::string> arguments;
+    std::size_t length;
+    std::size_t count;
+    std::string pool;
+};
+
+void PrintTo(const TOutputCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// A row with at least this many characters must show every character of its pool: a fair draw
+// misses one of at most 73 characters with probability below 73 * (72/73)^4000 < 1e-21, so the
+// table as a whole raises a false alarm far less than once in a million runs. Output built from
+// the wrong pool, or one password repeated, fails it.
+constexpr std::size_t kCoverageCharacters = 4000;
+
+const std::vector<TOutputCase> &OutputCases()
+{
+    static const std::vector<TOutputCase> cases = {
+        {"Defaults", {}, 12, 1, kLower + kUpper},
+        {"ManyLetters", {"-c", "500"}, 12, 500, kLower + kUpper},
+        {"Numbers", {"-n", "--count=500"}, 12, 500, kLower + kUpper + kDigits},
+        {"Symbols", {"--symbols", "-c500"}, 12, 500, kLower + kUpper + kSymbols},
+        {"UppercaseOnlyShortest", {"-u", "-l6", "-c", "1000"}, 6, 1000, kUpper},
+        {"UpperNumbersSymbolsLongest",
+         {"-nsu", "--length", "60", "-c", "100"},
+         60,
+         100,
+         kUpper + kDigits + kSymbols},
+        {"WidestPool",
+         {"--numbers", "--symbols", "--length=60", "--count", "100"},
+         60,
+         100,
+         kLower + kUpper + kDigits + kSymbols},
+        // 5000 lines of 61 bytes span several 64 KiB blocks, none of them ending on a line.
+        {"ManyBlocks",
+         {"-ns", "-l", "60", "-c", "5000"},
+         60,
+         5000,
+         kLower + kUpper + kDigits + kSymbols},
+    };
+    return cases;
+}
+
+class CliOutput : public ::testing::TestWithParam<TOutputCase> {};
+
+TEST_P(CliOutput, CountLinesOfLengthCharactersFromThePool)
+{
+    const auto &c = GetParam();
+    const TRun run = RunCli(c.arguments);
+    ASSERT_TRUE(run.Exited) << "signal " << run.Signal;
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
+
+    const auto lines = Lines(run.Out);
+    ASSERT_EQ(lines.size(), c.count);
+    std::set<char> seen;
+    for (const auto &line : lines) {
+        ASSERT_EQ(line.size(), c.length) << line;
+        for (const char ch : line) {
+            ASSERT_NE(c.pool.find(ch), std::string::npos) << "'" << ch << "' is outside the pool";
+            seen.insert(ch);
+        }
+    }
+    if (c.length * c.count >= kCoverageCharacters) {
+        EXPECT_EQ(seen.size(), c.pool.size()) << "some pool characters never appeared";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliOutput, ::testing::ValuesIn(OutputCases()),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+TEST(CliProgram, BadInputExitsWith2AndWritesOnlyTheErrorLine)
+{
+    struct {
+        std::vector<std::string> arguments;
+        std::string_view named;
+    } const cases[] = {
+        {{"--length", "75"}, "'--length'"},
+        {{"--length", "abc"}, "'--length'"},
+        {{"--count", "0"}, "'--count'"},
+        {{"-x"}, "'-x'"},
+        {{"-n", "-l"}, "'-l'"},
+        {{"-c", "18446744073709551617"}, "'-c'"},
+    };
+    for (const auto &c : cases) {
+        const TRun run = RunCli(c.arguments);
+        EXPECT_TRUE(run.Exited);
+        EXPECT_EQ(run.Status, 2) << c.named;
+        EXPECT_EQ(run.Out, "") << c.named;
+        const auto lines = Lines(run.Err);
+        ASSERT_EQ(lines.size(), 1U) << run.Err;
+        EXPECT_TRUE(lines[0].starts_with("quorvane-cli: ")) << lines[0];
+        EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+    }
+}
+
+TEST(CliProgram, HelpAndVersionGoToStandardOutput)
+{
+    const TRun help = RunCli({"--help"});
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_TRUE(help.Out.starts_with("Usage: quorvane-cli")) << help.Out;
+    EXPECT_EQ(help.Err, "");
+
+    const TRun version = RunCli({"--version"});
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out, "quorvane-cli " QUORVANE_VERSION "\n");
+    EXPECT_EQ(version.Err, "");
+}
+
+TEST(CliProgram, StrengthGoesToStandardErrorOnce)
+{
+    const TRun run = RunCli({"-n", "--strength", "-c", "3"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "71.45 bits per password (12 characters from a pool of 62)\n");
+    const auto lines = Lines(run.Out);
+    ASSERT_EQ(lines.size(), 3U);
+    for (const auto &line : lines) {
+        EXPECT_EQ(line.size(), 12U) << line;
+    }
+}
+
+TEST(CliProgram, WriteErrorEndsWithStatus1AndAMessageNotASignal)
+{
+    struct {
+        const char *name;
+        TStdout target;
+        std::vector<std::string> arguments;
+    } const cases[] = {
+        // One short password fails only when the stream is flushed at the end.
+        {"ClosedPipeOnePassword", TStdout::ClosedPipe, {}},
+        {"ClosedPipeManyBlocks", TStdout::ClosedPipe, {"-c", "100000"}},
+        {"ClosedPipeHelp", TStdout::ClosedPipe, {"--help"}},
+#ifdef __linux__
+        {"FullDiskOnePassword", TStdout::DevFull, {}},
+        {"FullDiskManyBlocks", TStdout::DevFull, {"-l", "60", "-c", "100000"}},
+        {"FullDiskVersion", TStdout::DevFull, {"--version"}},
+#endif
+    };
+    for (const auto &c : cases) {
+        const TRun run = RunCli(c.arguments, c.target);
+        EXPECT_TRUE(run.Exited) << c.name << ": ended by signal " << run.Signal;
+        EXPECT_EQ(run.Status, 1) << c.name;
+        const auto lines = Lines(run.Err);
+        ASSERT_EQ(lines.size(), 1U) << c.name << ": " << run.Err;
+        EXPECT_TRUE(lines[0].starts_with("quorvane-cli: cannot write to standard output: "))
+            << c.name << ": " << lines[0];
+    }
+}
+
+} // namespace
