@@ -252,14 +252,19 @@ private slots:
         QFETCH(QString, selected);
         clipboard->setText(Before, QClipboard::Selection);
         edit->setCursorPosition(0);
-        const int y = edit->height() / 2;
+        // Through the window, as the system delivers them: a double click is press, release,
+        // press, release there.
+        QWindow *handle = window->windowHandle();
+        const auto at = [this](int x) {
+            return edit->mapTo(window.get(), QPoint(x, edit->height() / 2));
+        };
 
         if (gesture == "drag") {
-            QTest::mousePress(edit, Qt::LeftButton, {}, QPoint(1, y));
-            QTest::mouseMove(edit, QPoint(edit->width() - 1, y));
-            QTest::mouseRelease(edit, Qt::LeftButton, {}, QPoint(edit->width() - 1, y));
+            QTest::mousePress(handle, Qt::LeftButton, {}, at(1));
+            QTest::mouseMove(handle, at(edit->width() - 1));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, at(edit->width() - 1));
         } else if (gesture == "double click") {
-            QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(8, y));
+            QTest::mouseDClick(handle, Qt::LeftButton, {}, at(8));
         } else if (gesture == "shift+end") {
             QTest::keyClick(edit, Qt::Key_End, Qt::ShiftModifier);
         } else {
