@@ -46,7 +46,10 @@ int main(int argc, char **argv)
             app.quit();
         }
     });
-    QTimer::singleShot(60'000, &app, [] { QCoreApplication::exit(3); });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, &app, [] { QCoreApplication::exit(3); });
+    giveUp.start(60'000);
 
     std::puts("ready");
     std::fflush(stdout);

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -152,10 +153,14 @@ private slots:
         QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
                           edit->mapTo(window.get(), edit->rect().center()));
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        QVERIFY(menu != nullptr);
+        if (menu == nullptr) {
+            QFAIL("a right click opens no menu");
+        }
         QVERIFY(QTest::qWaitForWindowExposed(menu));
         QAction *copy = MenuAction(menu, QStringLiteral("&Copy"));
-        QVERIFY(copy != nullptr);
+        if (copy == nullptr) {
+            QFAIL("the menu has no Copy");
+        }
         QCOMPARE(MenuAction(menu, QStringLiteral("Cu&t")), nullptr);
         QCOMPARE(copy->isEnabled(), !expected.isNull());
 
@@ -216,7 +221,9 @@ private slots:
         if (keys.isEmpty()) {
             const std::unique_ptr<QMenu> menu(edit->CreateContextMenu());
             QAction *cut = MenuAction(menu.get(), QStringLiteral("Cu&t"));
-            QVERIFY(cut != nullptr);
+            if (cut == nullptr) {
+                QFAIL("the menu has no Cut");
+            }
             QVERIFY(cut->isEnabled());
             cut->trigger();
         } else {

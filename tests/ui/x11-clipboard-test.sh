@@ -39,7 +39,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -72,9 +73,10 @@ check_selection() {
 # Starts the holder, checks the selections while it runs, then closes its input so that it ends
 # on its own (the sanitizers report at a normal exit) and expects it to succeed.
 check_holder() {
-    local mode=$1 text=$2 ready= input status=0
+    local mode=$1 text=$2 ready='' input status=0
     shift 2
     coproc HOLDER { exec timeout 60 "$holder" "$mode" "$text"; }
+    # shellcheck disable=SC2153 # coproc sets HOLDER_PID
     holder_pid=$HOLDER_PID
     read -r -t 30 ready <&"${HOLDER[0]}" || true
     [[ $ready == ready ]] || fail "$mode: the holder did not get ready"
