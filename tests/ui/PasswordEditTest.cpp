@@ -12,22 +12,25 @@
 #include <functional>
 #include <memory>
 
-// QLineEdit's own copy paths are out of reach through the field.
+// QLineEdit's own copy, cut and menu, which copy unmarked, are out of reach through the field.
 template <typename T>
-concept HasUnmarkedCopy = requires(T &edit)
+concept CanCopy = requires(T &edit)
 {
     edit.copy();
-}
-|| requires(T &edit)
+};
+template <typename T>
+concept CanCut = requires(T &edit)
 {
     edit.cut();
-}
-|| requires(T &edit)
+};
+template <typename T>
+concept CanMakeStandardMenu = requires(T &edit)
 {
     edit.createStandardContextMenu();
 };
-static_assert(HasUnmarkedCopy<QLineEdit>);
-static_assert(!HasUnmarkedCopy<TPasswordEdit>);
+static_assert(CanCopy<QLineEdit> && CanCut<QLineEdit> && CanMakeStandardMenu<QLineEdit>);
+static_assert(!CanCopy<TPasswordEdit> && !CanCut<TPasswordEdit> &&
+              !CanMakeStandardMenu<TPasswordEdit>);
 
 namespace {
 
