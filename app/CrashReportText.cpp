@@ -249,7 +249,7 @@ bool ParseMapping(const char *line, std::size_t length, TMapping &mapping)
     mapping.readable = p[1] == 'r';
     mapping.executable = p[3] == 'x';
     // Skip the permissions, offset, device and inode fields to the path.
-    for (int field = 0; field < 4; ++field) {
+    for (int field = 0; field < 5; ++field) {
         while (p < end && *p != ' ') {
             ++p;
         }
