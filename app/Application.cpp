@@ -41,7 +41,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(__GLIBCXX__)
     } catch (abi::__forced_unwind &) {
         // A thread being cancelled must finish unwinding.
         throw;

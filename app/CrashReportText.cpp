@@ -12,16 +12,16 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/uio.h>
 #include <sys/utsname.h>
 #include <time.h>
-#include <ucontext.h>
 #include <unistd.h>
 #endif
 
 #ifdef __linux__
 #include <cstddef>
 #include <dirent.h>
+#include <sys/uio.h>
+#include <ucontext.h>
 #endif
 
 #ifdef __APPLE__
@@ -94,6 +94,10 @@ void CivilFromDays(long long days, unsigned &year, unsigned &month, unsigned &da
     month = static_cast<unsigned>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
     year = static_cast<unsigned>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
 }
+
+#endif // !_WIN32
+
+#ifdef __linux__
 
 // Reads a whole small file (a /proc entry) into buffer, without its final newline.
 std::size_t ReadSmallFile(const char *path, char *buffer, std::size_t capacity)
@@ -219,10 +223,6 @@ std::uint64_t ParseNumber(const char *&text, const char *end, unsigned base)
     return value;
 }
 
-#endif // !_WIN32
-
-#ifdef __linux__
-
 // One line of /proc/self/maps.
 struct TMapping {
     std::uintptr_t start = 0;
@@ -341,9 +341,9 @@ std::size_t SymbolizeFrame(void *frame, int pipeEnds[2], char *line, std::size_t
 
 #endif
 
-#if defined(__GNUC__) || defined(__clang__)
+#if !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
 
-// "module(mangled+0x1c) [0x...]" with the mangled name made readable. Allocates.
+// "module(mangled+0x1c)[0x...]" with the mangled name made readable. Allocates.
 void AddDemangled(TReportText &text, const char *line, std::size_t length)
 {
     const char *open = static_cast<const char *>(std::memchr(line, '(', length));
@@ -369,7 +369,7 @@ void AddDemangled(TReportText &text, const char *line, std::size_t length)
     std::free(readable);
 }
 
-#else
+#elif !defined(_WIN32)
 
 void AddDemangled(TReportText &text, const char *line, std::size_t length)
 {

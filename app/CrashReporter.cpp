@@ -50,6 +50,9 @@ static_assert(Settings.GnNoScrShot && Settings.GnNoSuspend && !Settings.CheckFre
               "duplicate filter");
 
 constexpr std::size_t Cap = Settings.BugRepFileSize;
+// One report holds at most a quarter of the file, so the file keeps the last few; what a long
+// report loses is the end of its process list, the last section.
+constexpr std::size_t ReportCapacity = Cap / 4;
 constexpr std::size_t PathCapacity = 4096;
 constexpr char BuildVersion[] = QUORVANE_VERSION;
 
@@ -62,7 +65,7 @@ constexpr char FolderSeparator = '/';
 // Prepared at installation, so a fatal fault only has to write.
 char reportFolder[PathCapacity];
 char reportFile[PathCapacity];
-char fatalReport[Cap];
+char fatalReport[ReportCapacity];
 char fatalScratch[Cap + 1];
 // The thread writing a fatal report; a second fault elsewhere waits for the end it brings.
 std::atomic<long> fatalThread{0};
@@ -394,7 +397,7 @@ void TCrashReporter::ReportCurrentException(const char *context) noexcept
     try {
         const QString appVersion = QCoreApplication::applicationVersion();
         const std::string version = appVersion.isEmpty() ? BuildVersion : appVersion.toStdString();
-        std::vector<char> report(Cap);
+        std::vector<char> report(ReportCapacity);
         std::vector<char> scratch(Cap + 1);
         TReportText text(report.data(), report.size());
         CrashReport::AddHeader(text, version.c_str());

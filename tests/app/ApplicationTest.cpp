@@ -170,6 +170,7 @@ private slots:
     void reportCarriesItsSections();
     void reportTimeIsNowInUtc();
     void unwritableFolderStillGoesOn();
+    void hugeMessageCutsReportNotFile();
     void reportFolderFollowsBaseDirectoryRules_data();
     void reportFolderFollowsBaseDirectoryRules();
 
@@ -237,7 +238,9 @@ void TApplicationTest::exceptionFromHandlerIsReportedAndProgramGoesOn()
     QVERIFY(ShowAndActivate(window));
     const QSet<QWidget *> windowsBefore = TopLevelWidgets();
 
+    // Nothing on standard error and no warning through Qt's messages either.
     TStandardErrorCapture standardError;
+    QTest::failOnWarning(QRegularExpression(".*"));
     Deliver(window, route);
     QCOMPARE(window.calls, 1);
     QList<QByteArray> reports = SplitReports(ReadWhole(ReportFile()));
@@ -335,6 +338,23 @@ void TApplicationTest::unwritableFolderStillGoesOn()
     QCOMPARE(QFileInfo(blocker).size(), 0);
 
     TCrashReporter::Install(reportFolder.toStdString());
+}
+
+void TApplicationTest::hugeMessageCutsReportNotFile()
+{
+    TThrowingWindow window([] { throw std::runtime_error(std::string(300000, 'm')); });
+    QVERIFY(ShowAndActivate(window));
+    Click(window);
+    Click(window);
+    const QByteArray content = ReadWhole(ReportFile());
+    QVERIFY(content.size() <= 200000);
+    const QList<QByteArray> reports = SplitReports(content);
+    QCOMPARE(reports.size(), 2);
+    for (const QByteArray &report : reports) {
+        QVERIFY(report.startsWith(SeparatorLine + "Time: "));
+        QVERIFY(report.contains("\nMessage: mmmm"));
+        QVERIFY(report.endsWith(CrashReport::CutMarker));
+    }
 }
 
 void TApplicationTest::reportFolderFollowsBaseDirectoryRules_data()

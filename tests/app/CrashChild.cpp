@@ -6,6 +6,7 @@
 #include "CrashReporter.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -21,6 +22,7 @@ namespace {
 const char *volatile keptOnStack = nullptr;
 const char16_t *volatile keptOnHeap = nullptr;
 volatile int depthLimit = INT_MAX;
+volatile std::uintptr_t nullAddress = 0;
 
 } // namespace
 
@@ -35,6 +37,24 @@ int RecurseForever(int depth)
     }
     return frame[0];
 }
+
+namespace {
+
+int Fail(const std::string &mode)
+{
+    if (mode == "null-dereference") {
+        *reinterpret_cast<volatile int *>(nullAddress) = 1;
+    } else if (mode == "stack-overflow") {
+        return RecurseForever(0);
+    } else if (mode == "uncaught-exception") {
+        throw std::runtime_error("thrown with nobody to catch it");
+    } else if (mode == "abort") {
+        std::abort();
+    }
+    return 3;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -52,24 +72,15 @@ int main(int argc, char **argv)
     for (std::size_t i = 0; i < password.size(); ++i) {
         onStack[i] = static_cast<char>(password[i]);
     }
-    keptOnStack = onStack;
-    keptOnHeap = password.c_str();
     const int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0 || write(out, onStack, password.size()) != static_cast<ssize_t>(password.size())) {
         return 2;
     }
     close(out);
 
-    const std::string mode = argv[1];
-    if (mode == "null-dereference") {
-        volatile int *volatile nowhere = nullptr;
-        *nowhere = 1;
-    } else if (mode == "stack-overflow") {
-        return RecurseForever(0);
-    } else if (mode == "uncaught-exception") {
-        throw std::runtime_error("thrown with nobody to catch it");
-    } else if (mode == "abort") {
-        std::abort();
-    }
-    return 3;
+    keptOnStack = onStack;
+    keptOnHeap = password.c_str();
+    const int result = Fail(argv[1]);
+    keptOnStack = nullptr;
+    return result;
 }
