@@ -1,0 +1,86 @@
+// A program that fails on purpose, run as a child by the fatal-fault test. It installs the
+// reporter as the program does, generates a password and keeps it in memory (on the stack and
+// on the heap), writes it to the file named by its second argument for the test to look for,
+// then fails in the way its first argument names.
+#include "CommonMethods.h"
+#include "CrashReporter.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Seen from outside, so the compiler keeps what they point to alive up to the failure.
+const char *volatile keptOnStack = nullptr;
+const char16_t *volatile keptOnHeap = nullptr;
+volatile int depthLimit = INT_MAX;
+volatile std::uintptr_t nullAddress = 0;
+
+} // namespace
+
+// Not in the unnamed namespace, so that the report's call stack can name it.
+int RecurseForever(int depth);
+int RecurseForever(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth < depthLimit) {
+        return RecurseForever(depth + 1) + frame[0];
+    }
+    return frame[0];
+}
+
+namespace {
+
+int Fail(const std::string &mode)
+{
+    if (mode == "null-dereference") {
+        *reinterpret_cast<volatile int *>(nullAddress) = 1;
+    } else if (mode == "stack-overflow") {
+        return RecurseForever(0);
+    } else if (mode == "uncaught-exception") {
+        throw std::runtime_error("thrown with nobody to catch it");
+    } else if (mode == "abort") {
+        std::abort();
+    }
+    return 3;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        return 2;
+    }
+    TCrashReporter::Install();
+
+    // No core file from the failures below.
+    const rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+
+    const std::u16string password = CommonMethods::GeneratePassword(60, true, true, false);
+    char onStack[64] = {};
+    for (std::size_t i = 0; i < password.size(); ++i) {
+        onStack[i] = static_cast<char>(password[i]);
+    }
+    const int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0 || write(out, onStack, password.size()) != static_cast<ssize_t>(password.size())) {
+        return 2;
+    }
+    close(out);
+
+    keptOnStack = onStack;
+    keptOnHeap = password.c_str();
+    const int result = Fail(argv[1]);
+    keptOnStack = nullptr;
+    return result;
+}

@@ -1,0 +1,378 @@
+// The report file: appended, held to its cap by whole reports, robust against files that are
+// not ours, shared safely by two processes, and silent when it cannot be written.
+#include "CrashReportFile.h"
+#include "ReportFileReading.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <map>
+#include <random>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t Cap = 200000;
+
+// A report as the reporter writes it: separator, a line naming it, some body, the end line.
+QByteArray MakeReport(const QByteArray &name, int bodySize)
+{
+    QByteArray report = SeparatorLine + "Report: " + name + '\n';
+    const QByteArray line = "  body of " + name + " ....................................\n";
+    while (bodySize > 0) {
+        report += line.left(bodySize);
+        bodySize -= static_cast<int>(line.size());
+    }
+    if (!report.endsWith('\n')) {
+        report += '\n';
+    }
+    return report + EndLine;
+}
+
+class TReportFolder {
+public:
+    TReportFolder()
+        : folder_(root_.filePath("state/Quorvane")), file_(folder_ + "/exceptionreport.txt")
+    {}
+
+    const QString &Folder() const { return folder_; }
+    const QString &File() const { return file_; }
+
+    bool Append(const QByteArray &report)
+    {
+        return CrashReport::AppendReport(QFile::encodeName(folder_).constData(),
+                                         QFile::encodeName(file_).constData(), report.constData(),
+                                         static_cast<std::size_t>(report.size()), Cap,
+                                         scratch_.data(), scratch_.size());
+    }
+    QByteArray Content() const { return ReadWhole(file_); }
+    QString Path(const QString &name) const { return root_.filePath(name); }
+
+private:
+    QTemporaryDir root_;
+    QString folder_;
+    QString file_;
+    std::vector<char> scratch_ = std::vector<char>(Cap + 1);
+};
+
+// What every append must leave, whatever was there before: a regular file within the cap that
+// begins with a report and ends with the newest one whole.
+void VerifyEndsWithNewest(const TReportFolder &reports, const QByteArray &newest)
+{
+    struct stat status = {};
+    QVERIFY(lstat(QFile::encodeName(reports.File()).constData(), &status) == 0);
+    QVERIFY(S_ISREG(status.st_mode));
+    const QByteArray content = reports.Content();
+    QVERIFY2(static_cast<std::size_t>(content.size()) <= Cap, QByteArray::number(content.size()));
+    QVERIFY(content.startsWith(SeparatorLine));
+    QVERIFY(content.endsWith(newest));
+    QVERIFY(SplitReports(content).last() == newest);
+}
+
+enum class TSetup { Content, SymbolicLink, DanglingLink, Pipe };
+
+} // namespace
+
+Q_DECLARE_METATYPE(TSetup)
+
+class TCrashReportFileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstReportCreatesPrivateFolderAndFile();
+    void capDropsOldestWholeReports();
+    void oversizedReportIsCutToFit_data();
+    void oversizedReportIsCutToFit();
+    void fileThatIsNotOursKeepsNewestReport_data();
+    void fileThatIsNotOursKeepsNewestReport();
+    void twoProcessesAppendingAtOnce_data();
+    void twoProcessesAppendingAtOnce();
+    void unwritablePlaceLosesReportSilently_data();
+    void unwritablePlaceLosesReportSilently();
+};
+
+void TCrashReportFileTest::firstReportCreatesPrivateFolderAndFile()
+{
+    TReportFolder reports;
+    QVERIFY(!QFileInfo::exists(reports.Path("state")));
+    const QByteArray report = MakeReport("first", 300);
+    QVERIFY(reports.Append(report));
+    QCOMPARE(reports.Content(), report);
+    for (const QString &folder : {reports.Path("state"), reports.Folder()}) {
+        struct stat status = {};
+        QVERIFY(stat(QFile::encodeName(folder).constData(), &status) == 0);
+        QCOMPARE(status.st_mode & 0777, 0700u);
+    }
+    struct stat status = {};
+    QVERIFY(stat(QFile::encodeName(reports.File()).constData(), &status) == 0);
+    QCOMPARE(status.st_mode & 0777, 0600u);
+}
+
+void TCrashReportFileTest::capDropsOldestWholeReports()
+{
+    TReportFolder reports;
+    std::mt19937 sizes(4711); // fixed: the sizes only have to vary
+    std::uniform_int_distribution<int> bodySize(200, 9000);
+    std::vector<QByteArray> appended;
+    std::size_t total = 0;
+    while (total < 3 * Cap) {
+        const QByteArray report =
+            MakeReport("#" + QByteArray::number(appended.size()), bodySize(sizes));
+        appended.push_back(report);
+        total += static_cast<std::size_t>(report.size());
+        QVERIFY(reports.Append(report));
+
+        VerifyEndsWithNewest(reports, report);
+        // The file is the newest reports, whole and in order, and no more was dropped than
+        // needed: the next older one would not have fitted.
+        const QList<QByteArray> kept = SplitReports(reports.Content());
+        const std::size_t first = appended.size() - static_cast<std::size_t>(kept.size());
+        std::size_t size = 0;
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            QVERIFY(kept[i] == appended[first + static_cast<std::size_t>(i)]);
+            size += static_cast<std::size_t>(kept[i].size());
+        }
+        if (first > 0) {
+            QVERIFY(size + static_cast<std::size_t>(appended[first - 1].size()) > Cap);
+        }
+    }
+}
+
+void TCrashReportFileTest::oversizedReportIsCutToFit_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("size");
+
+    QTest::newRow("exactly the cap, empty file") << 0 << int(Cap);
+    QTest::newRow("one byte over the cap, empty file") << 0 << int(Cap) + 1;
+    QTest::newRow("far over the cap, after other reports") << 20 << int(3 * Cap);
+}
+
+void TCrashReportFileTest::oversizedReportIsCutToFit()
+{
+    QFETCH(int, before);
+    QFETCH(int, size);
+    TReportFolder reports;
+    for (int i = 0; i < before; ++i) {
+        QVERIFY(reports.Append(MakeReport("before " + QByteArray::number(i), 3000)));
+    }
+    QByteArray large = MakeReport("large", size);
+    large = large.left(size - EndLine.size()) + EndLine;
+    QCOMPARE(large.size(), size);
+    QVERIFY(reports.Append(large));
+
+    const QByteArray content = reports.Content();
+    const QByteArray cutMarker = CrashReport::CutMarker;
+    const QByteArray expected = static_cast<std::size_t>(size) <= Cap
+                                    ? large
+                                    : large.left(qsizetype(Cap) - cutMarker.size()) + cutMarker;
+    QVERIFY(content == expected);
+
+    // A report after a cut one still finds the file in order.
+    const QByteArray next = MakeReport("next", 500);
+    QVERIFY(reports.Append(next));
+    VerifyEndsWithNewest(reports, next);
+}
+
+void TCrashReportFileTest::fileThatIsNotOursKeepsNewestReport_data()
+{
+    QTest::addColumn<TSetup>("setup");
+    QTest::addColumn<QByteArray>("content");
+
+    std::mt19937 bytes(12345);
+    QByteArray garbage;
+    for (int i = 0; i < 5000; ++i) {
+        garbage += static_cast<char>(bytes() & 0xff);
+    }
+    QByteArray ours;
+    for (int i = 0; i < 60; ++i) {
+        ours += MakeReport("old " + QByteArray::number(i), 5000);
+    }
+    const QByteArray whole = MakeReport("whole", 2000);
+
+    QTest::newRow("binary garbage") << TSetup::Content << garbage;
+    QTest::newRow("text without a separator")
+        << TSetup::Content << QByteArray("notes\nmore notes\n");
+    QTest::newRow("foreign and larger than the cap")
+        << TSetup::Content << QByteArray(int(Cap) + 100000, 'x');
+    QTest::newRow("reports larger than the cap") << TSetup::Content << ours;
+    QTest::newRow("garbage in front of reports") << TSetup::Content << garbage + '\n' + whole;
+    QTest::newRow("separator inside a line") << TSetup::Content << "junk " + whole;
+    QTest::newRow("report cut off without its newline")
+        << TSetup::Content << whole + whole.left(whole.size() / 2);
+    QTest::newRow("empty file") << TSetup::Content << QByteArray();
+    QTest::newRow("symbolic link to another file")
+        << TSetup::SymbolicLink << QByteArray("precious\n");
+    QTest::newRow("dangling symbolic link") << TSetup::DanglingLink << QByteArray();
+    QTest::newRow("named pipe") << TSetup::Pipe << QByteArray();
+}
+
+void TCrashReportFileTest::fileThatIsNotOursKeepsNewestReport()
+{
+    QFETCH(TSetup, setup);
+    QFETCH(QByteArray, content);
+    TReportFolder reports;
+    QVERIFY(QDir().mkpath(reports.Folder()));
+    const QByteArray file = QFile::encodeName(reports.File());
+    const QString target = reports.Path("elsewhere.txt");
+    switch (setup) {
+    case TSetup::Content: {
+        QFile existing(reports.File());
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        QCOMPARE(existing.write(content), content.size());
+        break;
+    }
+    case TSetup::SymbolicLink: {
+        QFile other(target);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        QCOMPARE(other.write(content), content.size());
+        QVERIFY(QFile::link(target, reports.File()));
+        break;
+    }
+    case TSetup::DanglingLink:
+        QVERIFY(QFile::link(target, reports.File()));
+        break;
+    case TSetup::Pipe:
+        QVERIFY(mkfifo(file.constData(), 0600) == 0);
+        break;
+    }
+
+    const QByteArray report = MakeReport("newest", 1500);
+    QVERIFY(reports.Append(report));
+    VerifyEndsWithNewest(reports, report);
+    // Whatever stood in the way was replaced, never written through.
+    if (setup == TSetup::SymbolicLink) {
+        QCOMPARE(ReadWhole(target), content);
+    }
+    if (setup == TSetup::DanglingLink) {
+        QVERIFY(!QFileInfo::exists(target));
+    }
+    for (const QByteArray &kept : SplitReports(reports.Content())) {
+        QVERIFY(kept.startsWith(SeparatorLine));
+    }
+}
+
+void TCrashReportFileTest::twoProcessesAppendingAtOnce_data()
+{
+    QTest::addColumn<int>("perProcess");
+    QTest::addColumn<int>("bodySize");
+
+    QTest::newRow("within the cap") << 150 << 500;
+    QTest::newRow("well past the cap") << 400 << 600;
+}
+
+void TCrashReportFileTest::twoProcessesAppendingAtOnce()
+{
+    QFETCH(int, perProcess);
+    QFETCH(int, bodySize);
+    constexpr int Processes = 2;
+    TReportFolder reports;
+    std::map<QByteArray, std::pair<int, int>> expected; // report -> (process, number)
+    std::size_t everything = 0;
+    std::vector<std::vector<QByteArray>> own(Processes);
+    for (int p = 0; p < Processes; ++p) {
+        for (int n = 0; n < perProcess; ++n) {
+            const QByteArray name =
+                "process " + QByteArray::number(p) + " #" + QByteArray::number(n);
+            own[std::size_t(p)].push_back(MakeReport(name, bodySize + 37 * (n % 5)));
+            expected[own[std::size_t(p)].back()] = {p, n};
+            everything += static_cast<std::size_t>(own[std::size_t(p)].back().size());
+        }
+    }
+
+    // Both children wait on the pipe until the parent closes it, then append as fast as they can.
+    int start[2];
+    QVERIFY(pipe(start) == 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < Processes; ++p) {
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            close(start[1]);
+            char ignored = 0;
+            while (read(start[0], &ignored, 1) < 0 && errno == EINTR) {
+            }
+            bool all = true;
+            for (const QByteArray &report : own[std::size_t(p)]) {
+                all = reports.Append(report) && all;
+            }
+            _exit(all ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    close(start[0]);
+    close(start[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
+    const QByteArray content = reports.Content();
+    QVERIFY(static_cast<std::size_t>(content.size()) <= Cap);
+    QVERIFY(content.startsWith(SeparatorLine));
+    const QList<QByteArray> kept = SplitReports(content);
+    std::vector<std::vector<int>> seen(Processes);
+    for (const QByteArray &report : kept) {
+        const auto found = expected.find(report);
+        QVERIFY2(found != expected.end(), report.left(200).constData()); // whole, not mixed
+        seen[std::size_t(found->second.first)].push_back(found->second.second);
+    }
+    // Each process's surviving reports are its newest ones, in order: only the oldest of the
+    // file were dropped. Within the cap, none was dropped at all.
+    for (const std::vector<int> &numbers : seen) {
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            QCOMPARE(numbers[i], perProcess - int(numbers.size()) + int(i));
+        }
+    }
+    if (everything <= Cap) {
+        QCOMPARE(kept.size(), Processes * perProcess);
+    }
+}
+
+void TCrashReportFileTest::unwritablePlaceLosesReportSilently_data()
+{
+    QTest::addColumn<QString>("obstacle");
+
+    QTest::newRow("a file where the folder should be") << "file-for-folder";
+    QTest::newRow("a folder where the file should be") << "folder-for-file";
+    QTest::newRow("a folder without write permission") << "read-only";
+}
+
+void TCrashReportFileTest::unwritablePlaceLosesReportSilently()
+{
+    QFETCH(QString, obstacle);
+    TReportFolder reports;
+    if (obstacle == "file-for-folder") {
+        QFile blocker(reports.Path("state"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    } else if (obstacle == "folder-for-file") {
+        QVERIFY(QDir().mkpath(reports.File()));
+    } else {
+        if (geteuid() == 0) {
+            QSKIP("permissions do not bind the superuser");
+        }
+        QVERIFY(QDir().mkpath(reports.Folder()));
+        QVERIFY(chmod(QFile::encodeName(reports.Folder()).constData(), 0500) == 0);
+    }
+    QVERIFY(!reports.Append(MakeReport("lost", 400)));
+    QVERIFY(!QFileInfo(reports.File()).isFile());
+    if (obstacle == "folder-for-file") {
+        QVERIFY(QFileInfo(reports.File()).isDir());
+    }
+    if (obstacle == "read-only") {
+        chmod(QFile::encodeName(reports.Folder()).constData(), 0700);
+    }
+}
+
+QTEST_APPLESS_MAIN(TCrashReportFileTest)
+
+#include "CrashReportFileTest.moc"

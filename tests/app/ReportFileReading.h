@@ -1,0 +1,38 @@
+#pragma once
+
+// Reading a report file back in the tests: its bytes and the reports it holds.
+#include "CrashReportFile.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+inline const QByteArray SeparatorLine = QByteArray(CrashReport::Separator) + '\n';
+inline const QByteArray EndLine = "----- end of report -----\n";
+
+inline QByteArray ReadWhole(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The reports of a file, each from its separator line up to the next one. Text before the
+// first separator is not a report and is left out.
+inline QList<QByteArray> SplitReports(const QByteArray &file)
+{
+    QList<QByteArray> reports;
+    qsizetype start = file.startsWith(SeparatorLine) ? 0 : file.indexOf('\n' + SeparatorLine);
+    if (start > 0) {
+        ++start;
+    }
+    while (start >= 0) {
+        qsizetype next = file.indexOf('\n' + SeparatorLine, start);
+        if (next >= 0) {
+            ++next;
+        }
+        reports.append(file.mid(start, next >= 0 ? next - start : -1));
+        start = next;
+    }
+    return reports;
+}
