@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,10 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == field_ && event->type() == QEvent::ApplicationPaletteChange) {
+        // A change of the application's palette reaches the field as a change of its own.
+        if (watched == field_ && !applying_ &&
+            (event->type() == QEvent::PaletteChange ||
+             event->type() == QEvent::ApplicationPaletteChange)) {
             Apply();
         }
         return false;
@@ -38,6 +42,7 @@ public:
 private:
     void Apply()
     {
+        applying_ = true;
         const QPalette application = QGuiApplication::palette();
         // Only these two roles are the field's own; the rest still follows its parent.
         QPalette own;
@@ -46,9 +51,11 @@ private:
             own.setBrush(group, QPalette::Text, application.brush(group, QPalette::ToolTipText));
         }
         field_->setPalette(own);
+        applying_ = false;
     }
 
     QWidget *field_;
+    bool applying_ = false;
 };
 
 // A message box centred on its owner's screen rather than over the owner. Its size is settled
@@ -122,8 +129,10 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent)
     connect(btnCopy, &QPushButton::clicked, this, &TfrmMain::btnCopyClick);
     connect(btnExit, &QPushButton::clicked, this, &TfrmMain::btnExitClick);
 
-    // Centred on the screen it first appears on; the focus starts in the password field.
-    move(screen()->availableGeometry().center() - rect().center());
+    // Centred on the screen it first appears on (the client area: the frame is not known on
+    // every platform before the window is shown); the focus starts in the password field.
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                    screen()->availableGeometry()));
     edtPassword->setFocus();
 }
 
