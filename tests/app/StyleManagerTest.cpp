@@ -72,6 +72,12 @@ private slots:
 
     void carbonIsApplied()
     {
+        // As a platform theme does, tooltips start with a light palette of their own.
+        QPalette themedTips;
+        themedTips.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+        themedTips.setColor(QPalette::ToolTipText, Qt::black);
+        QToolTip::setPalette(themedTips);
+
         TMessageBoxAnswerer answerer;
         QVERIFY(TStyleManager::TrySetStyle(QStringLiteral("Carbon"), true));
         QVERIFY(answerer.seen.isEmpty());
