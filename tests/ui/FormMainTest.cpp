@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QSet>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -496,13 +495,17 @@ private slots:
         if (generateFirst) {
             Generate();
         }
-        QTimer::singleShot(0, form.get(), [this, titleBar] {
-            if (titleBar) {
-                form->windowHandle()->close();
-            } else {
-                QTest::mouseClick(form->btnExit, Qt::LeftButton);
-            }
-        });
+        // Runs once the loop below has started.
+        QMetaObject::invokeMethod(
+            form.get(),
+            [this, titleBar] {
+                if (titleBar) {
+                    form->windowHandle()->close();
+                } else {
+                    QTest::mouseClick(form->btnExit, Qt::LeftButton);
+                }
+            },
+            Qt::QueuedConnection);
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!form->isVisible());
     }

@@ -29,15 +29,15 @@ private slots:
     {
         QWidget window;
         window.setFont(QFont(QStringLiteral("Serif"), 14)); // the link keeps its own font
-        auto *label = new TUrlLabel(&window);
+        TUrlLabel label(&window);
 
-        QCOMPARE(label->font().family(), QStringLiteral("Segoe UI"));
-        QCOMPARE(label->font().pixelSize(), 11);
-        QVERIFY(label->font().underline());
+        QCOMPARE(label.font().family(), QStringLiteral("Segoe UI"));
+        QCOMPARE(label.font().pixelSize(), 11);
+        QVERIFY(label.font().underline());
         for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            QCOMPARE(label->palette().color(group, QPalette::WindowText), QColor(Qt::white));
+            QCOMPARE(label.palette().color(group, QPalette::WindowText), QColor(Qt::white));
         }
-        QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(label.cursor().shape(), Qt::PointingHandCursor);
     }
 
     void opensOnAClickOnly_data()
