@@ -1,0 +1,181 @@
+// The style manager: Carbon applied to the whole application and to the real window, and a
+// style that is missing or unreadable leaving the look alone.
+
+#include "StyleManager.h"
+#include "FormMain.h"
+#include "MessageBoxAnswerer.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QStyle>
+#include <QTest>
+#include <QToolTip>
+
+class TStyleManagerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Runs first: nothing has been applied yet, so "unchanged" means the default look.
+    void missingOrUnreadableStyleKeepsTheLook_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("showErrorBox");
+        QTest::addColumn<QString>("message"); // empty: no box
+
+        QTest::newRow("missing, box") << QStringLiteral("Graphite") << true
+                                      << QStringLiteral("The style \"Graphite\" was not found.");
+        QTest::newRow("missing, no box") << QStringLiteral("Graphite") << false << QString();
+        QTest::newRow("wrong case") << QStringLiteral("carbon") << true
+                                    << QStringLiteral("The style \"carbon\" was not found.");
+        QTest::newRow("a path, not a name")
+            << QStringLiteral("../styles/Carbon") << true
+            << QStringLiteral("The style \"../styles/Carbon\" was not found.");
+        QTest::newRow("empty") << QString() << true
+                               << QStringLiteral("The style \"\" was not found.");
+        QTest::newRow("unknown colour role")
+            << QStringLiteral("UnknownRole") << true
+            << QStringLiteral("The style \"UnknownRole\" could not be loaded.");
+        QTest::newRow("unknown base style")
+            << QStringLiteral("UnknownBase") << true
+            << QStringLiteral("The style \"UnknownBase\" could not be loaded.");
+        QTest::newRow("bad colour, no box") << QStringLiteral("BadColour") << false << QString();
+    }
+
+    void missingOrUnreadableStyleKeepsTheLook()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, showErrorBox);
+        QFETCH(QString, message);
+
+        const QStyle *style = QApplication::style();
+        const QString styleName = style->name();
+        const QPalette palette = QApplication::palette();
+        const QString sheet = qApp->styleSheet();
+
+        TMessageBoxAnswerer answerer;
+        QVERIFY(!TStyleManager::TrySetStyle(name, showErrorBox));
+
+        QCOMPARE(QApplication::style(), style);
+        QCOMPARE(QApplication::style()->name(), styleName);
+        QCOMPARE(QApplication::palette(), palette);
+        QCOMPARE(qApp->styleSheet(), sheet);
+        if (message.isEmpty()) {
+            QVERIFY(answerer.seen.isEmpty());
+        } else {
+            QCOMPARE(answerer.seen.size(), 1);
+            QCOMPARE(answerer.seen.first().text, message);
+            QCOMPARE(answerer.seen.first().icon, QMessageBox::Critical);
+            QCOMPARE(answerer.seen.first().buttons,
+                     QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+        }
+    }
+
+    void carbonIsApplied()
+    {
+        // As a platform theme does, tooltips start with a light palette of their own.
+        QPalette themedTips;
+        themedTips.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
+        themedTips.setColor(QPalette::ToolTipText, Qt::black);
+        QToolTip::setPalette(themedTips);
+
+        TMessageBoxAnswerer answerer;
+        QVERIFY(TStyleManager::TrySetStyle(QStringLiteral("Carbon"), true));
+        QVERIFY(answerer.seen.isEmpty());
+        QVERIFY(!qApp->styleSheet().isEmpty());
+        QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase),
+                 QApplication::palette().color(QPalette::ToolTipBase));
+        QCOMPARE(QToolTip::palette().color(QPalette::ToolTipText),
+                 QApplication::palette().color(QPalette::ToolTipText));
+    }
+
+    void carbonIsDarkThroughout_data()
+    {
+        QTest::addColumn<QPalette::ColorGroup>("group");
+        QTest::addColumn<QPalette::ColorRole>("role");
+        QTest::addColumn<int>("minLightness");
+        QTest::addColumn<int>("maxLightness");
+
+        const std::pair<QPalette::ColorGroup, const char *> groups[] = {
+            {QPalette::Active, "active"}, {QPalette::Inactive, "inactive"}};
+        for (const auto &[group, groupName] : groups) {
+            for (const auto role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase,
+                                    QPalette::Button, QPalette::ToolTipBase}) {
+                QTest::addRow("%s %d, a background", groupName, int(role))
+                    << group << role << 0 << 80;
+            }
+            for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                    QPalette::ToolTipText, QPalette::HighlightedText}) {
+                QTest::addRow("%s %d, a text", groupName, int(role)) << group << role << 200 << 255;
+            }
+        }
+        // Disabled text is dimmed but still readable on the dark backgrounds.
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            QTest::addRow("disabled %d, a text", int(role))
+                << QPalette::Disabled << role << 90 << 160;
+        }
+        for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+            QTest::addRow("disabled %d, a background", int(role))
+                << QPalette::Disabled << role << 0 << 80;
+        }
+    }
+
+    void carbonIsDarkThroughout()
+    {
+        QFETCH(QPalette::ColorGroup, group);
+        QFETCH(QPalette::ColorRole, role);
+        QFETCH(int, minLightness);
+        QFETCH(int, maxLightness);
+
+        const int lightness = QApplication::palette().color(group, role).lightness();
+        QVERIFY2(lightness >= minLightness && lightness <= maxLightness,
+                 qPrintable(QString::number(lightness)));
+    }
+
+    // The toolkit's own light clip-art gives way to Carbon's marks in its message boxes.
+    void carbonMessageBoxesUseItsOwnMarks()
+    {
+        QMessageBox box(QMessageBox::Information, QString(), QStringLiteral("text"),
+                        QMessageBox::Ok);
+        box.ensurePolished();
+        QVERIFY(box.button(QMessageBox::Ok)->icon().isNull());
+
+        const QPixmap shown = box.iconPixmap();
+        const QImage carbon =
+            QIcon(QStringLiteral(":/styles/Carbon/information.png"))
+                .pixmap(shown.deviceIndependentSize().toSize(), shown.devicePixelRatio())
+                .toImage();
+        QVERIFY(!carbon.isNull());
+        QCOMPARE(shown.toImage().convertToFormat(QImage::Format_ARGB32),
+                 carbon.convertToFormat(QImage::Format_ARGB32));
+    }
+
+    void carbonReachesEveryControlOfTheWindow()
+    {
+        TfrmMain form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        const QFontInfo formFont(form.font());
+        for (QWidget *control : form.findChildren<QWidget *>()) {
+            if (control == form.RzURLLabel1 || control->parentWidget() == form.RzURLLabel1) {
+                continue;
+            }
+            const QFontInfo font(control->font());
+            QVERIFY2(font.family() == formFont.family() && font.pixelSize() == formFont.pixelSize(),
+                     qPrintable(control->objectName() + QLatin1String(": ") + font.family()));
+        }
+        for (QWidget *captioned : std::initializer_list<QWidget *>{
+                 form.RzLabel1, form.RzLabel2, form.RzLabel3, form.chkNumbers, form.chkSymbols,
+                 form.chkUppercaseOnly, form.RzLabel4, form.RzURLLabel1}) {
+            QVERIFY2(captioned->width() >= captioned->sizeHint().width(),
+                     qPrintable(captioned->objectName()));
+        }
+
+        QCOMPARE(form.edtPassword->palette().color(QPalette::Base),
+                 QApplication::palette().color(QPalette::ToolTipBase));
+        QCOMPARE(form.RzURLLabel1->palette().color(QPalette::WindowText), QColor(Qt::white));
+    }
+};
+
+QTEST_MAIN(TStyleManagerTest)
+#include "StyleManagerTest.moc"

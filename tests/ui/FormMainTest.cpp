@@ -1,0 +1,515 @@
+// The main window driven as a user drives it: real clicks, keys and focus changes on the
+// offscreen platform.
+
+#include "FormMain.h"
+#include "MessageBoxAnswerer.h"
+#include "QuorvaneBranding.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QScreen>
+#include <QSet>
+#include <QTest>
+#include <QWindow>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace {
+
+const QString kLower = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+const QString kUpper = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+const QString kDigits = QStringLiteral("0123456789");
+const QString kSymbols = QStringLiteral("!@#$%^*?+=-");
+const QString kCopied = QStringLiteral("Password copied to Windows clipboard.");
+
+bool AllIn(const QString &text, const QString &pool)
+{
+    return std::all_of(text.begin(), text.end(), [&](QChar c) { return pool.contains(c); });
+}
+
+bool AnyIn(const QString &text, const QString &set)
+{
+    return std::any_of(text.begin(), text.end(), [&](QChar c) { return set.contains(c); });
+}
+
+QPoint CentreOf(const QRect &rect)
+{
+    return rect.topLeft() + QPoint(rect.width() / 2, rect.height() / 2);
+}
+
+} // namespace
+
+class TFormMainTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TfrmMain> form;
+
+    void Generate() { QTest::mouseClick(form->btnGeneratePassword, Qt::LeftButton); }
+
+private slots:
+    void init()
+    {
+        form = std::make_unique<TfrmMain>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    void cleanup() { form.reset(); }
+
+    void startsAsDrawn()
+    {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Quorvane"));
+        QCOMPARE(form->objectName(), QStringLiteral("frmMain"));
+        QCOMPARE(form->font().family(), QStringLiteral("Segoe UI"));
+        QCOMPARE(form->font().pointSize(), 9);
+
+        QCOMPARE(form->edtCharacterCount->minimum(), 6);
+        QCOMPARE(form->edtCharacterCount->maximum(), 60);
+        QCOMPARE(form->edtCharacterCount->value(), 12);
+        QCOMPARE(form->edtCharacterCount->text(), QStringLiteral("12"));
+        QVERIFY(!form->chkNumbers->isChecked());
+        QVERIFY(!form->chkSymbols->isChecked());
+        QVERIFY(!form->chkUppercaseOnly->isChecked());
+        QVERIFY(form->edtPassword->text().isEmpty());
+        QVERIFY(form->edtPassword->isReadOnly());
+
+        QCOMPARE(QApplication::focusWidget(), form->edtPassword);
+
+        // No default button: Enter in a field must not press one.
+        for (QPushButton *button : {form->btnGeneratePassword, form->btnCopy, form->btnExit}) {
+            QVERIFY(!button->isDefault());
+            QVERIFY(!button->autoDefault());
+        }
+
+        QCOMPARE(form->Image1->pixmap().deviceIndependentSize().toSize(), QSize(64, 64));
+        QCOMPARE(form->RzLabel4->text(), QuorvaneBranding::Copyright());
+        QCOMPARE(form->RzURLLabel1->text(), QuorvaneBranding::HomepageUrl());
+        QCOMPARE(form->RzURLLabel1->Url(), QUrl(QuorvaneBranding::HomepageUrl()));
+    }
+
+    void controlsStandWhereDrawn_data()
+    {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("drawn");
+        // Labels and check boxes may grow to fit their caption in a wider font than the form's.
+        QTest::addColumn<bool>("fitsCaption");
+
+        const QString window = QStringLiteral("frmMain");
+        const QString password = QStringLiteral("RzGroupBox2");
+        const QString options = QStringLiteral("RzGroupBox1");
+        QTest::newRow("RzGroupBox2") << window << QRect(6, 6, 265, 61) << false;
+        QTest::newRow("RzLabel2") << password << QRect(18, 25, 53, 15) << true;
+        QTest::newRow("edtPassword") << password << QRect(78, 23, 175, 23) << false;
+        QTest::newRow("RzGroupBox1") << window << QRect(6, 71, 265, 104) << false;
+        QTest::newRow("RzLabel1") << options << QRect(18, 25, 76, 15) << true;
+        QTest::newRow("edtCharacterCount") << options << QRect(102, 23, 49, 23) << false;
+        QTest::newRow("RzLabel3") << options << QRect(162, 25, 54, 15) << true;
+        QTest::newRow("chkNumbers") << options << QRect(18, 56, 106, 17) << true;
+        QTest::newRow("chkSymbols") << options << QRect(144, 56, 102, 17) << true;
+        QTest::newRow("chkUppercaseOnly") << options << QRect(18, 77, 98, 17) << true;
+        QTest::newRow("btnGeneratePassword") << window << QRect(282, 4, 70, 23) << false;
+        QTest::newRow("btnCopy") << window << QRect(282, 32, 70, 23) << false;
+        QTest::newRow("btnExit") << window << QRect(282, 59, 70, 24) << false;
+        QTest::newRow("Image1") << window << QRect(284, 111, 64, 64) << false;
+        QTest::newRow("RzLabel4") << window << QRect(-2, 187, 352, 15) << false;
+        QTest::newRow("RzURLLabel1") << window << QRect(6, 206, 344, 12) << false;
+    }
+
+    void controlsStandWhereDrawn()
+    {
+        QFETCH(QString, parent);
+        QFETCH(QRect, drawn);
+        QFETCH(bool, fitsCaption);
+
+        const auto *control =
+            form->findChild<QWidget *>(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(control != nullptr);
+        QCOMPARE(control->parentWidget()->objectName(), parent);
+        const QRect actual = control->geometry();
+        QCOMPARE(actual.topLeft(), drawn.topLeft());
+        QCOMPARE(actual.height(), drawn.height());
+        if (fitsCaption) {
+            QVERIFY(actual.width() >= drawn.width());
+            QVERIFY(actual.width() >= control->sizeHint().width());
+        } else {
+            QCOMPARE(actual.width(), drawn.width());
+        }
+    }
+
+    void windowIsFixedWithoutMaximize()
+    {
+        QCOMPARE(form->size(), QSize(356, 224));
+        QCOMPARE(form->minimumSize(), QSize(356, 224));
+        QCOMPARE(form->maximumSize(), QSize(356, 224));
+        form->resize(500, 400);
+        QCOMPARE(form->size(), QSize(356, 224));
+
+        const Qt::WindowFlags flags = form->windowFlags();
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+        QVERIFY(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
+        QVERIFY(form->isWindow());
+    }
+
+    void centredOnScreenWhenShown()
+    {
+        QCOMPARE(CentreOf(form->geometry()), CentreOf(form->screen()->availableGeometry()));
+    }
+
+    void tabVisitsControlsInOrder()
+    {
+        const QList<QWidget *> order = {
+            form->edtCharacterCount,   form->chkNumbers, form->chkSymbols, form->chkUppercaseOnly,
+            form->btnGeneratePassword, form->btnCopy,    form->btnExit,    form->edtPassword};
+        for (QWidget *expected : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), form->btnExit);
+    }
+
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        // The fields are named by the labels beside them.
+        QTest::newRow("edtPassword") << QStringLiteral("Password:");
+        QTest::newRow("edtCharacterCount") << QStringLiteral("Password Size:");
+        QTest::newRow("chkNumbers") << QStringLiteral("Include Numbers");
+        QTest::newRow("chkSymbols") << QStringLiteral("Include Symbols");
+        QTest::newRow("chkUppercaseOnly") << QStringLiteral("Uppercase Only");
+        QTest::newRow("btnGeneratePassword") << QStringLiteral("Generate");
+        QTest::newRow("btnCopy") << QStringLiteral("Copy");
+        QTest::newRow("btnExit") << QStringLiteral("Exit");
+    }
+
+    void accessibleNames()
+    {
+        QFETCH(QString, name);
+        auto *control = form->findChild<QWidget *>(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(control != nullptr);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(accessible != nullptr);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+    }
+
+    // Three passwords give 36 letters; they are all of one case with probability 2 * 2^-36,
+    // about 3e-11, so the both-cases check fails by chance far less than once in a million.
+    void generateAfterStartUpGivesLettersOfBothCases()
+    {
+        QString letters;
+        for (int i = 0; i < 3; ++i) {
+            Generate();
+            const QString password = form->edtPassword->text();
+            QCOMPARE(password.size(), 12);
+            QVERIFY2(AllIn(password, kLower + kUpper), qPrintable(password));
+            letters += password;
+        }
+        QVERIFY(AnyIn(letters, kLower));
+        QVERIFY(AnyIn(letters, kUpper));
+    }
+
+    void optionsShapeThePassword_data()
+    {
+        QTest::addColumn<bool>("numbers");
+        QTest::addColumn<bool>("symbols");
+        QTest::addColumn<bool>("uppercaseOnly");
+        QTest::addColumn<QString>("pool");
+
+        QTest::newRow("letters") << false << false << false << kLower + kUpper;
+        QTest::newRow("numbers") << true << false << false << kLower + kUpper + kDigits;
+        QTest::newRow("symbols") << false << true << false << kLower + kUpper + kSymbols;
+        QTest::newRow("numbers, symbols")
+            << true << true << false << kLower + kUpper + kDigits + kSymbols;
+        QTest::newRow("uppercase") << false << false << true << kUpper;
+        QTest::newRow("uppercase, numbers") << true << false << true << kUpper + kDigits;
+        QTest::newRow("uppercase, symbols") << false << true << true << kUpper + kSymbols;
+        QTest::newRow("uppercase, numbers, symbols")
+            << true << true << true << kUpper + kDigits + kSymbols;
+    }
+
+    // Each box must reach its own switch. Three 60-character passwords give 180 draws; the
+    // rarest class of any pool (10 digits of 73) is then missed with probability
+    // (63/73)^180, about 3e-12, so over every class of every row a false alarm stays below 1e-9.
+    void optionsShapeThePassword()
+    {
+        QFETCH(bool, numbers);
+        QFETCH(bool, symbols);
+        QFETCH(bool, uppercaseOnly);
+        QFETCH(QString, pool);
+
+        for (auto [box, on] :
+             {std::pair{form->chkNumbers, numbers}, std::pair{form->chkSymbols, symbols},
+              std::pair{form->chkUppercaseOnly, uppercaseOnly}}) {
+            if (on) {
+                QTest::mouseClick(box, Qt::LeftButton);
+                QVERIFY(box->isChecked());
+            }
+        }
+        form->edtCharacterCount->setValue(60);
+
+        QString drawn;
+        for (int i = 0; i < 3; ++i) {
+            Generate();
+            const QString password = form->edtPassword->text();
+            QCOMPARE(password.size(), 60);
+            QVERIFY2(AllIn(password, pool), qPrintable(password));
+            drawn += password;
+        }
+        for (const QString &characterClass : {kLower, kUpper, kDigits, kSymbols}) {
+            QCOMPARE(AnyIn(drawn, characterClass), AnyIn(pool, characterClass));
+        }
+    }
+
+    void tooltipStatesStrength_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("numbers");
+        QTest::addColumn<bool>("symbols");
+        QTest::addColumn<bool>("uppercaseOnly");
+        QTest::addColumn<QString>("tooltip");
+
+        QTest::newRow("start-up") << 12 << false << false << false
+                                  << QStringLiteral("Strength: 68 bits (12 characters from 52)");
+        QTest::newRow("numbers") << 12 << true << false << false
+                                 << QStringLiteral("Strength: 71 bits (12 characters from 62)");
+        QTest::newRow("shortest, uppercase with symbols")
+            << 6 << false << true << true
+            << QStringLiteral("Strength: 31 bits (6 characters from 37)");
+        QTest::newRow("longest, everything")
+            << 60 << true << true << false
+            << QStringLiteral("Strength: 371 bits (60 characters from 73)");
+        QTest::newRow("longest, uppercase")
+            << 60 << false << false << true
+            << QStringLiteral("Strength: 282 bits (60 characters from 26)");
+    }
+
+    void tooltipStatesStrength()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, numbers);
+        QFETCH(bool, symbols);
+        QFETCH(bool, uppercaseOnly);
+        QFETCH(QString, tooltip);
+
+        form->edtCharacterCount->setValue(count);
+        form->chkNumbers->setChecked(numbers);
+        form->chkSymbols->setChecked(symbols);
+        form->chkUppercaseOnly->setChecked(uppercaseOnly);
+        Generate();
+        QCOMPARE(form->edtPassword->toolTip(), tooltip);
+    }
+
+    // Two equal 12-letter passwords come up with probability 52^-12, about 3e-21.
+    void generateReplacesThePassword()
+    {
+        Generate();
+        const QString first = form->edtPassword->text();
+        Generate();
+        const QString second = form->edtPassword->text();
+        QCOMPARE(second.size(), 12);
+        QVERIFY(second != first);
+    }
+
+    void changingAnOptionDoesNotRegenerate_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key"); // 0: a mouse click instead
+
+        QTest::newRow("tick numbers") << QStringLiteral("chkNumbers") << 0;
+        QTest::newRow("tick symbols") << QStringLiteral("chkSymbols") << 0;
+        QTest::newRow("tick uppercase") << QStringLiteral("chkUppercaseOnly") << 0;
+        QTest::newRow("length up") << QStringLiteral("edtCharacterCount") << int(Qt::Key_Up);
+        QTest::newRow("length down") << QStringLiteral("edtCharacterCount") << int(Qt::Key_Down);
+    }
+
+    void changingAnOptionDoesNotRegenerate()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+
+        Generate();
+        const QString shown = form->edtPassword->text();
+        const QString tooltip = form->edtPassword->toolTip();
+
+        auto *widget = form->findChild<QWidget *>(control);
+        QVERIFY(widget != nullptr);
+        if (key == 0) {
+            QTest::mouseClick(widget, Qt::LeftButton);
+        } else {
+            widget->setFocus();
+            QTest::keyClick(widget, static_cast<Qt::Key>(key));
+        }
+        QTest::keyClick(widget, Qt::Key_Tab);
+
+        QCOMPARE(form->edtPassword->text(), shown);
+        QCOMPARE(form->edtPassword->toolTip(), tooltip);
+    }
+
+    void passwordFieldIsReadOnlyButSelectable()
+    {
+        Generate();
+        const QString password = form->edtPassword->text();
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+
+        QLineEdit *field = form->edtPassword;
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("typed"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(field->text(), password);
+
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(field->selectedText(), password);
+        QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), password);
+    }
+
+    void passwordFieldUsesTooltipColours_data()
+    {
+        QTest::addColumn<bool>("beforeWindow");
+        QTest::newRow("palette set before the window") << true;
+        QTest::newRow("palette changed while the window is open") << false;
+    }
+
+    void passwordFieldUsesTooltipColours()
+    {
+        QFETCH(bool, beforeWindow);
+        const QPalette original = QApplication::palette();
+        QPalette distinct = original;
+        distinct.setColor(QPalette::ToolTipBase, QColor(0x12, 0x34, 0x56));
+        distinct.setColor(QPalette::ToolTipText, QColor(0xfe, 0xdc, 0xba));
+        distinct.setColor(QPalette::Base, QColor(0x01, 0x01, 0x01));
+
+        if (beforeWindow) {
+            form.reset();
+            QApplication::setPalette(distinct);
+            form = std::make_unique<TfrmMain>();
+        } else {
+            QApplication::setPalette(distinct);
+            // The change reaches open windows through posted events.
+            QCoreApplication::sendPostedEvents();
+        }
+        const QPalette field = form->edtPassword->palette();
+        const QPalette other = form->edtCharacterCount->palette();
+        QApplication::setPalette(original);
+
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            QCOMPARE(field.color(group, QPalette::Base), QColor(0x12, 0x34, 0x56));
+            QCOMPARE(field.color(group, QPalette::Text), QColor(0xfe, 0xdc, 0xba));
+        }
+        QCOMPARE(other.color(QPalette::Base), QColor(0x01, 0x01, 0x01));
+    }
+
+    void copyPutsThePasswordOnTheClipboardAndConfirms()
+    {
+        // Away from the middle of the screen, so that a box centred over the window would not
+        // pass for one centred on the screen.
+        form->move(form->screen()->availableGeometry().topLeft() + QPoint(10, 10));
+        form->edtCharacterCount->setValue(60);
+        Generate();
+        const QString password = form->edtPassword->text();
+
+        TMessageBoxAnswerer answerer;
+        answerer.whileOpen = [this](QMessageBox *) {
+            // The window takes no input while the box is open.
+            QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                              form->btnGeneratePassword->geometry().center());
+        };
+        QTest::mouseClick(form->btnCopy, Qt::LeftButton);
+
+        QCOMPARE(QGuiApplication::clipboard()->text(), password);
+        QCOMPARE(form->edtPassword->text(), password);
+        QVERIFY(!form->edtPassword->hasSelectedText());
+        QCOMPARE(form->edtPassword->cursorPosition(), 0);
+        const QRect caret = form->edtPassword->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY(form->edtPassword->rect().contains(caret.center()));
+
+        QCOMPARE(answerer.seen.size(), 1);
+        const TSeenMessageBox &box = answerer.seen.first();
+        QCOMPARE(box.text, kCopied);
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(box.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+        QCOMPARE(box.owner, form.get());
+        QVERIFY(box.modal);
+        QVERIFY(box.activeModal);
+        const QPoint offset = CentreOf(box.frame) - CentreOf(form->screen()->availableGeometry());
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("off by %1, %2").arg(offset.x()).arg(offset.y())));
+    }
+
+    void copyConfirmsEveryTime_data()
+    {
+        QTest::addColumn<bool>("generateFirst");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("empty field") << false << 1;
+        QTest::newRow("twice in a row") << true << 2;
+    }
+
+    void copyConfirmsEveryTime()
+    {
+        QFETCH(bool, generateFirst);
+        QFETCH(int, copies);
+        if (generateFirst) {
+            Generate();
+        }
+        const QString password = form->edtPassword->text();
+
+        TMessageBoxAnswerer answerer;
+        for (int i = 0; i < copies; ++i) {
+            QTest::mouseClick(form->btnCopy, Qt::LeftButton);
+        }
+        QCOMPARE(answerer.seen.size(), copies);
+        for (const TSeenMessageBox &box : std::as_const(answerer.seen)) {
+            QCOMPARE(box.text, kCopied);
+        }
+        QCOMPARE(form->edtPassword->text(), password);
+        if (generateFirst) {
+            QCOMPARE(QGuiApplication::clipboard()->text(), password);
+        }
+    }
+
+    void closingEndsTheEventLoop_data()
+    {
+        QTest::addColumn<bool>("generateFirst");
+        QTest::addColumn<bool>("titleBar");
+        QTest::newRow("Exit right after start-up") << false << false;
+        QTest::newRow("Exit after Generate") << true << false;
+        QTest::newRow("title-bar close") << false << true;
+    }
+
+    void closingEndsTheEventLoop()
+    {
+        QFETCH(bool, generateFirst);
+        QFETCH(bool, titleBar);
+        if (generateFirst) {
+            Generate();
+        }
+        // Runs once the loop below has started.
+        QMetaObject::invokeMethod(
+            form.get(),
+            [this, titleBar] {
+                if (titleBar) {
+                    form->windowHandle()->close();
+                } else {
+                    QTest::mouseClick(form->btnExit, Qt::LeftButton);
+                }
+            },
+            Qt::QueuedConnection);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!form->isVisible());
+    }
+};
+
+QTEST_MAIN(TFormMainTest)
+#include "FormMainTest.moc"

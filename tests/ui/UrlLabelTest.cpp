@@ -1,0 +1,94 @@
+// The link label: how it looks, and that a click, and only a click, opens its address.
+
+#include "UrlLabel.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QTest>
+
+class TUrlLabelTest : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    // The handler QDesktopServices calls instead of the system's browser.
+    void Open(const QUrl &url) { opened.append(url); }
+
+private slots:
+    void init()
+    {
+        opened.clear();
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
+    }
+
+    void cleanup() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+
+    void looksLikeALinkVisitedOrNot()
+    {
+        QWidget window;
+        window.setFont(QFont(QStringLiteral("Serif"), 14)); // the link keeps its own font
+        TUrlLabel label(&window);
+
+        QCOMPARE(label.font().family(), QStringLiteral("Segoe UI"));
+        QCOMPARE(label.font().pixelSize(), 11);
+        QVERIFY(label.font().underline());
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            QCOMPARE(label.palette().color(group, QPalette::WindowText), QColor(Qt::white));
+        }
+        QCOMPARE(label.cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    void opensOnAClickOnly_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<bool>("releaseInside");
+        QTest::addColumn<bool>("opens");
+
+        QTest::newRow("left click") << Qt::LeftButton << true << true;
+        QTest::newRow("right click") << Qt::RightButton << true << false;
+        QTest::newRow("released outside") << Qt::LeftButton << false << false;
+    }
+
+    void opensOnAClickOnly()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(bool, releaseInside);
+        QFETCH(bool, opens);
+
+        const QUrl url(QStringLiteral("https://example.org/quorvane"));
+        TUrlLabel label;
+        label.resize(200, 12);
+        label.setText(url.toString());
+        label.SetUrl(url);
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+
+        const QPoint inside = label.rect().center();
+        QTest::mousePress(&label, button, {}, inside);
+        QTest::mouseRelease(&label, button, {}, releaseInside ? inside : QPoint(300, 40));
+
+        QCOMPARE(opened, opens ? QList<QUrl>{url} : QList<QUrl>{});
+    }
+
+    void aFailureToOpenShowsNothing()
+    {
+        TUrlLabel label;
+        label.resize(200, 12);
+        label.SetUrl(QUrl(QStringLiteral("quorvane-nowhere:home")));
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        const qsizetype windows = QApplication::topLevelWidgets().size();
+
+        QTest::mouseClick(&label, Qt::LeftButton);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(opened.isEmpty());
+    }
+};
+
+QTEST_MAIN(TUrlLabelTest)
+#include "UrlLabelTest.moc"
