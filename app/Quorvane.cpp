@@ -1,32 +1,9 @@
-#include "Application.h"
 #include "CrashReporter.h"
-#include "FormMain.h"
-#include "StyleManager.h"
-
-#include <QFile>
-#include <QIcon>
+#include "Startup.h"
 
 int main(int argc, char *argv[])
 {
+    // First of all, so that nothing that follows can fail unrecorded.
     TCrashReporter::Install();
-    TApplication application(argc, argv);
-
-    TApplication::setApplicationName(QStringLiteral("Quorvane"));
-    TApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
-    TApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
-    QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128, 256}) {
-        const QString file = QStringLiteral(":/icons/quorvane-%1.png").arg(size);
-        if (QFile::exists(file)) {
-            icon.addFile(file, QSize(size, size));
-        }
-    }
-    TApplication::setWindowIcon(icon);
-
-    // The result does not matter: without the style the program works in the default look.
-    static_cast<void>(TStyleManager::TrySetStyle(QStringLiteral("Carbon"), true));
-
-    TfrmMain frmMain;
-    frmMain.show();
-    return TApplication::exec();
+    return RunQuorvane(argc, argv);
 }

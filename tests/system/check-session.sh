@@ -17,6 +17,9 @@ home="$scratch/home"
 mkdir -p "$home"
 log="$scratch/strace.log"
 
+# LeakSanitizer cannot run under ptrace; the other suites look for leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 # Every folder a desktop program might write to points into the empty home.
 env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
     XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" \
