@@ -10,7 +10,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
+#include <QtTest/QTest> // module-qualified: found through the Qt include root alone
 
 #include <algorithm>
 #include <charconv>
@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -56,11 +57,11 @@ int main(int argc, char *argv[])
         const std::string_view value = argv[2];
         const auto result = std::from_chars(value.data(), value.data() + value.size(), clicks);
         if (result.ec != std::errc{} || result.ptr != value.data() + value.size() || clicks < 1) {
-            std::fputs("usage: bench_generate [--clicks N]\n", stderr);
+            std::cerr << "usage: bench_generate [--clicks N]\n";
             return 2;
         }
     } else if (argc != 1) {
-        std::fputs("usage: bench_generate [--clicks N]\n", stderr);
+        std::cerr << "usage: bench_generate [--clicks N]\n";
         return 2;
     }
 
@@ -81,7 +82,7 @@ int main(int argc, char *argv[])
     frmMain.show();
     frmMain.activateWindow();
     if (!QTest::qWaitForWindowActive(&frmMain)) {
-        std::fputs("bench_generate: the window did not become active\n", stderr);
+        std::cerr << "bench_generate: the window did not become active\n";
         return 1;
     }
 
@@ -90,7 +91,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < warmupClicks + clicks; ++i) {
         const double latency = TimeOneClick(button, field);
         if (latency < 0.0) {
-            std::fputs("bench_generate: a click on Generate did not change edtPassword\n", stderr);
+            std::cerr << "bench_generate: a click on Generate did not change edtPassword\n";
             return 1;
         }
         if (i >= warmupClicks) {

@@ -34,14 +34,13 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -197,15 +196,14 @@ std::optional<long long> PeakWhileStopped(pid_t pid)
 
 int Fail(const std::string &message)
 {
-    std::fprintf(stderr, "bench_map_watch: %s\n", message.c_str());
+    std::cerr << "bench_map_watch: " << message << '\n';
     return 1;
 }
 
 int Usage()
 {
-    std::fputs("usage: bench_map_watch [--title TITLE] [--timeout-ms N] [--stderr FILE] -- "
-               "PROGRAM [ARGUMENT...]\n",
-               stderr);
+    std::cerr << "usage: bench_map_watch [--title TITLE] [--timeout-ms N] [--stderr FILE] -- "
+                 "PROGRAM [ARGUMENT...]\n";
     return 2;
 }
 
@@ -216,7 +214,7 @@ struct Options {
     std::vector<char *> command;
 };
 
-std::optional<Options> ParseOptions(int argc, char *argv[])
+std::optional<Options> ParseOptions(int argc, char **argv)
 {
     Options options;
     int i = 1;

@@ -17,12 +17,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iostream>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -46,7 +45,7 @@ bool ParseCount(std::string_view text, int minimum, int &count)
     return result.ec == std::errc{} && result.ptr == text.data() + text.size() && count >= minimum;
 }
 
-std::optional<Options> ParseOptions(int argc, char *argv[])
+std::optional<Options> ParseOptions(int argc, char **argv)
 {
     Options options;
     int i = 1;
@@ -94,21 +93,21 @@ std::optional<std::int64_t> RunOnce(const Options &options)
                                         options.command.data(), environ);
     posix_spawn_file_actions_destroy(&files);
     if (spawnError != 0) {
-        std::fprintf(stderr, "bench_time_command: cannot start %s: %s\n", options.command.front(),
-                     std::strerror(spawnError));
+        std::cerr << "bench_time_command: cannot start " << options.command.front() << ": "
+                  << std::strerror(spawnError) << '\n';
         return std::nullopt;
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
-            std::perror("bench_time_command: waitpid");
+            std::cerr << "bench_time_command: waitpid: " << std::strerror(errno) << '\n';
             return std::nullopt;
         }
     }
     const std::int64_t ended = NowNanoseconds();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "bench_time_command: %s failed (wait status %d)\n",
-                     options.command.front(), status);
+        std::cerr << "bench_time_command: " << options.command.front() << " failed (wait status "
+                  << status << ")\n";
         return std::nullopt;
     }
     return ended - started;
@@ -120,8 +119,7 @@ int main(int argc, char *argv[])
 {
     const auto options = ParseOptions(argc, argv);
     if (!options) {
-        std::fputs("usage: bench_time_command [--runs N] [--warmup N] -- PROGRAM [ARGUMENT...]\n",
-                   stderr);
+        std::cerr << "usage: bench_time_command [--runs N] [--warmup N] -- PROGRAM [ARGUMENT...]\n";
         return 2;
     }
 
