@@ -36,8 +36,9 @@ lint: test-asan
 
 test: deps format-check test-asan test-nosan lint
 
-bench: deps build-release
-	./build/release/bench/bench_composer
+# Start-up, memory, Generate latency and the composer against pwgen: one table.
+bench: deps
+	./bench/run
 
 clean:
 	rm -rf build

@@ -1,0 +1,111 @@
+// Latency of the Generate command inside the process: from a mouse click on btnGeneratePassword
+// to edtPassword holding a new password, over many clicks on Qt's offscreen platform.
+//
+//   bench_generate [--clicks N]
+//
+// Prints "clicks=N median_us=X p99_us=Y". The widgets are found by their object names, so a
+// window that does not have them yet prints "n/a (...)" and exits 0.
+#include "FormMain.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QTest> // module-qualified: found through the Qt include root alone
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int warmupClicks = 50;
+constexpr auto clickTimeout = std::chrono::seconds(2);
+
+// One click; its latency in microseconds, or a negative value when the field never changed.
+double TimeOneClick(QPushButton *button, const QLineEdit *field)
+{
+    const QString before = field->text();
+    const auto started = Clock::now();
+    QTest::mouseClick(button, Qt::LeftButton);
+    // A handler that sets the text at once is seen on the first check; one that defers it to the
+    // event loop is waited for.
+    while (field->text() == before) {
+        if (Clock::now() - started > clickTimeout) {
+            return -1.0;
+        }
+        QCoreApplication::processEvents();
+    }
+    const auto ended = Clock::now();
+    return std::chrono::duration<double, std::micro>(ended - started).count();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    int clicks = 1000;
+    if (argc == 3 && std::strcmp(argv[1], "--clicks") == 0) {
+        const std::string_view value = argv[2];
+        const auto result = std::from_chars(value.data(), value.data() + value.size(), clicks);
+        if (result.ec != std::errc{} || result.ptr != value.data() + value.size() || clicks < 1) {
+            std::cerr << "usage: bench_generate [--clicks N]\n";
+            return 2;
+        }
+    } else if (argc != 1) {
+        std::cerr << "usage: bench_generate [--clicks N]\n";
+        return 2;
+    }
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    const QApplication application(argc, argv);
+
+    TfrmMain frmMain;
+    auto *button = frmMain.findChild<QPushButton *>(QStringLiteral("btnGeneratePassword"));
+    const auto *field = frmMain.findChild<QLineEdit *>(QStringLiteral("edtPassword"));
+    if (button == nullptr || field == nullptr) {
+        std::puts(button == nullptr ? "n/a (window has no Generate button)"
+                                    : "n/a (window has no edtPassword field)");
+        return 0;
+    }
+
+    frmMain.show();
+    frmMain.activateWindow();
+    if (!QTest::qWaitForWindowActive(&frmMain)) {
+        std::cerr << "bench_generate: the window did not become active\n";
+        return 1;
+    }
+
+    std::vector<double> latencies;
+    latencies.reserve(static_cast<std::size_t>(clicks));
+    for (int i = 0; i < warmupClicks + clicks; ++i) {
+        const double latency = TimeOneClick(button, field);
+        if (latency < 0.0) {
+            std::cerr << "bench_generate: a click on Generate did not change edtPassword\n";
+            return 1;
+        }
+        if (i >= warmupClicks) {
+            latencies.push_back(latency);
+        }
+    }
+
+    std::sort(latencies.begin(), latencies.end());
+    const std::size_t count = latencies.size();
+    const double median = count % 2 == 1 ? latencies[count / 2]
+                                         : (latencies[count / 2 - 1] + latencies[count / 2]) / 2.0;
+    // Nearest rank: the smallest latency that at least 99 % of the clicks did not exceed.
+    const auto rank = static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(count)));
+    const double p99 = latencies[std::max<std::size_t>(rank, 1) - 1];
+    std::printf("clicks=%zu median_us=%.1f p99_us=%.1f\n", count, median, p99);
+    return 0;
+}
