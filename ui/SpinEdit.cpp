@@ -1,5 +1,6 @@
 #include "SpinEdit.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -19,8 +20,9 @@ namespace {
 
 constexpr int kWheelStep = 120; // one notch of an ordinary mouse wheel, in eighths of a degree
 constexpr int kPageStep = 10;
-// The longest text the field takes: the usual limit of an edit control.
-constexpr int kMaxTextLength = 32767;
+// The longest text the field takes: room for any number anyone could mean, and more. Kept small
+// because Qt's editor undoes a refused insertion one character at a time, each a copy of the text.
+constexpr int kMaxTextLength = 255;
 
 bool IsAsciiDigit(QChar c)
 {
@@ -89,10 +91,13 @@ TSpinEdit::TSpinEdit(QWidget *parent) : QSpinBox(parent)
     lineEdit()->setMaxLength(kMaxTextLength + 1);
 }
 
+// setValue() rewrites the text from the value even when the value itself is unchanged (while the
+// user types, QSpinBox already holds the clamped number), so it serves to write the text back.
+
 int TSpinEdit::ReadValue()
 {
     if (text().isEmpty()) {
-        WriteBack(minimum());
+        setValue(minimum());
     }
     return ParseWholeNumber(text()).value_or(minimum());
 }
@@ -100,7 +105,7 @@ int TSpinEdit::ReadValue()
 void TSpinEdit::Commit()
 {
     const int number = ParseWholeNumber(text()).value_or(minimum());
-    WriteBack(std::clamp(number, minimum(), maximum()));
+    setValue(std::clamp(number, minimum(), maximum()));
 }
 
 void TSpinEdit::stepBy(int steps)
@@ -108,7 +113,7 @@ void TSpinEdit::stepBy(int steps)
     if (m_buttonStepping) {
         steps = steps > 0 ? 1 : -1;
     }
-    WriteBack(ValueAfterStep(steps));
+    setValue(ValueAfterStep(steps));
     if (style()->styleHint(QStyle::SH_SpinBox_SelectOnStep, nullptr, this) != 0) {
         selectAll();
     }
@@ -179,6 +184,7 @@ void TSpinEdit::keyPressEvent(QKeyEvent *event)
         break;
     }
     QSpinBox::keyPressEvent(event);
+    RepairSelection();
 }
 
 void TSpinEdit::wheelEvent(QWheelEvent *event)
@@ -205,6 +211,12 @@ void TSpinEdit::focusOutEvent(QFocusEvent *event)
     }
     Commit();
     QSpinBox::focusOutEvent(event);
+}
+
+void TSpinEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    QSpinBox::contextMenuEvent(event); // its Undo and Redo may need the same repair as the keys
+    RepairSelection();
 }
 
 // The spin buttons step from these three: a press, the auto-repeat timer while the button is held,
@@ -243,13 +255,15 @@ void TSpinEdit::StepIfEnabled(qint64 delta)
     stepBy(static_cast<int>(std::clamp(delta, -span, span)));
 }
 
-void TSpinEdit::WriteBack(int value)
+// Qt 6.4's editor can come out of a redo with a selection that starts before the text; the next
+// insertion then wipes the text. Such a selection is dropped, leaving the cursor where it was.
+void TSpinEdit::RepairSelection()
 {
-    setValue(value);
-    // setValue leaves the text alone when Qt thinks the field was cleared; make sure it shows.
-    const QString shown = textFromValue(this->value());
-    if (lineEdit()->text() != shown) {
-        lineEdit()->setText(shown);
+    QLineEdit *edit = lineEdit();
+    const bool broken = edit->hasSelectedText() &&
+                        (edit->selectionStart() < 0 || edit->selectionEnd() > edit->text().size());
+    if (broken) {
+        edit->deselect();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QSpinBox>
 #include <QtGlobal>
 
+class QContextMenuEvent;
 class QFocusEvent;
 class QKeyEvent;
 class QMouseEvent;
@@ -18,7 +19,7 @@ class QWheelEvent;
 // Typing: digits are accepted; a sign only at the start of the text and only while there is none
 // there yet, or when the whole text is selected; every other character is refused. Pasted (and
 // dropped or input-method) text is taken whole or not at all: it is refused unless the text it
-// would leave still has that form and fits the field's 32767 characters, so the field never
+// would leave still has that form and fits the field's 255 characters, so the field never
 // shows a number the user did not enter.
 //
 // Stepping: Up/Down, the spin buttons and the wheel step by 1; Page Up/Down and Ctrl+wheel by 10.
@@ -53,14 +54,14 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     // The value a step of delta from the current text lands on.
     [[nodiscard]] int ValueAfterStep(qint64 delta) const;
     void StepIfEnabled(qint64 delta);
-    // Shows value as the canonical text and keeps QSpinBox's own value in step with it.
-    void WriteBack(int value);
     [[nodiscard]] bool AcceptsTypedText(const QString &typed) const;
+    void RepairSelection();
 
     // Set while the spin buttons are stepping: Qt steps them by 10 with Ctrl held, they step by 1.
     bool m_buttonStepping = false;
