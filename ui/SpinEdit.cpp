@@ -1,5 +1,6 @@
 #include "SpinEdit.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -253,6 +254,11 @@ void TSpinEdit::StepIfEnabled(qint64 delta)
     // Any step larger than the range lands on a bound, so narrowing to int loses nothing.
     const qint64 span = qint64{maximum()} - minimum() + 1;
     stepBy(static_cast<int>(std::clamp(delta, -span, span)));
+#if QT_CONFIG(accessibility)
+    // Screen readers hear the new value, as they do from Qt's own step keys and spin buttons.
+    QAccessibleValueChangeEvent changed(this, value());
+    QAccessible::updateAccessibility(&changed);
+#endif
 }
 
 // Qt 6.4's editor can come out of a redo with a selection that starts before the text; the next
