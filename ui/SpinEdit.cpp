@@ -1,10 +1,294 @@
 #include "SpinEdit.h"
 
-TSpinEdit::TSpinEdit(QWidget *parent) : QSpinBox(parent) {}
+#include <QAccessible>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QStringView>
+#include <QStyle>
+#include <QTimerEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr int kWheelStep = 120; // one notch of an ordinary mouse wheel, in eighths of a degree
+constexpr int kPageStep = 10;
+// The longest text the field takes: room for any number anyone could mean, and more. Kept small
+// because Qt's editor undoes a refused insertion one character at a time, each a copy of the text.
+constexpr int kMaxTextLength = 255;
+
+bool IsAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool IsSign(QChar c)
+{
+    return c == u'+' || c == u'-';
+}
+
+// Whether text has the one form the field ever shows: [+-]?[0-9]*.
+bool IsWholeNumberText(QStringView text)
+{
+    if (!text.isEmpty() && IsSign(text.front())) {
+        text = text.sliced(1);
+    }
+    return std::all_of(text.begin(), text.end(), IsAsciiDigit);
+}
+
+// The number text stands for, saturated to the int range; nothing when it holds no number.
+std::optional<int> ParseWholeNumber(QStringView text)
+{
+    if (!IsWholeNumberText(text)) {
+        return std::nullopt;
+    }
+    const bool negative = !text.isEmpty() && text.front() == u'-';
+    if (!text.isEmpty() && IsSign(text.front())) {
+        text = text.sliced(1);
+    }
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    // Anything beyond this magnitude saturates, so the arithmetic below stays far from overflow.
+    constexpr qint64 kCap = qint64{std::numeric_limits<int>::max()} + 1;
+    qint64 magnitude = 0;
+    for (const QChar c : text) {
+        magnitude = std::min(kCap, magnitude * 10 + (c.unicode() - u'0'));
+    }
+    const qint64 number = negative ? -magnitude : magnitude;
+    return static_cast<int>(std::clamp<qint64>(number, std::numeric_limits<int>::min(),
+                                               std::numeric_limits<int>::max()));
+}
+
+// Whether the line edit would take this keystroke as typed characters rather than as a command:
+// it carries a character that is not a control code, and Ctrl is not held (Ctrl+Alt is AltGr on
+// Windows, which types characters).
+bool TypesCharacters(const QKeyEvent &event)
+{
+    const QString typed = event.text();
+    const bool hasCharacter = std::any_of(
+        typed.begin(), typed.end(), [](QChar c) { return c.category() != QChar::Other_Control; });
+    const Qt::KeyboardModifiers modifiers =
+        event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    const bool command =
+        modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+    return hasCharacter && !command;
+}
+
+} // namespace
+
+TSpinEdit::TSpinEdit(QWidget *parent) : QSpinBox(parent)
+{
+    // The editor cuts an insertion short at its limit. Letting it hold one character more than
+    // the field takes makes every cut-short insertion too long, so validate() refuses it whole.
+    lineEdit()->setMaxLength(kMaxTextLength + 1);
+}
+
+// setValue() rewrites the text from the value even when the value itself is unchanged (while the
+// user types, QSpinBox already holds the clamped number), so it serves to write the text back.
 
 int TSpinEdit::ReadValue()
 {
-    return value();
+    if (text().isEmpty()) {
+        setValue(minimum());
+    }
+    return ParseWholeNumber(text()).value_or(minimum());
 }
 
-void TSpinEdit::Commit() {}
+void TSpinEdit::Commit()
+{
+    const int number = ParseWholeNumber(text()).value_or(minimum());
+    setValue(std::clamp(number, minimum(), maximum()));
+}
+
+void TSpinEdit::stepBy(int steps)
+{
+    if (m_buttonStepping) {
+        steps = steps > 0 ? 1 : -1;
+    }
+    setValue(ValueAfterStep(steps));
+    if (style()->styleHint(QStyle::SH_SpinBox_SelectOnStep, nullptr, this) != 0) {
+        selectAll();
+    }
+}
+
+QValidator::State TSpinEdit::validate(QString &input, int &pos) const
+{
+    Q_UNUSED(pos)
+    const bool fits = input.size() <= kMaxTextLength;
+    return fits && IsWholeNumberText(input) ? QValidator::Acceptable : QValidator::Invalid;
+}
+
+int TSpinEdit::valueFromText(const QString &text) const
+{
+    return ParseWholeNumber(text).value_or(minimum());
+}
+
+QString TSpinEdit::textFromValue(int value) const
+{
+    // Plain ASCII digits whatever the locale: the field accepts nothing else.
+    return QString::number(value);
+}
+
+QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const
+{
+    // A step is offered whenever it would change the text, so the buttons grey out at the bounds
+    // but still bring an out-of-range entry back into the range.
+    StepEnabled enabled = StepNone;
+    if (isReadOnly()) {
+        return enabled;
+    }
+    const QString current = text();
+    if (textFromValue(ValueAfterStep(1)) != current) {
+        enabled |= StepUpEnabled;
+    }
+    if (textFromValue(ValueAfterStep(-1)) != current) {
+        enabled |= StepDownEnabled;
+    }
+    return enabled;
+}
+
+void TSpinEdit::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    // The step sizes are fixed, whatever modifier is held.
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const bool up = event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp;
+        const bool page = event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+        const int size = page ? kPageStep : 1;
+        StepIfEnabled(up ? size : -size);
+        event->accept();
+        return;
+    }
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        // Enter settles the entry as leaving the field would; the base class then selects the
+        // text and passes the key on.
+        Commit();
+        break;
+    default:
+        if (TypesCharacters(*event) && !AcceptsTypedText(event->text())) {
+            event->accept(); // refused: the keystroke is swallowed and the text stays
+            return;
+        }
+        break;
+    }
+    QSpinBox::keyPressEvent(event);
+    RepairSelection();
+}
+
+void TSpinEdit::wheelEvent(QWheelEvent *event)
+{
+    const qint64 rotation = m_wheelRemainder + event->angleDelta().y();
+    const qint64 notches = rotation / kWheelStep;
+    m_wheelRemainder = rotation % kWheelStep;
+    if (notches != 0) {
+        const bool page = event->modifiers().testFlag(Qt::ControlModifier);
+        StepIfEnabled(page ? notches * kPageStep : notches);
+    }
+    event->accept();
+}
+
+void TSpinEdit::focusOutEvent(QFocusEvent *event)
+{
+    if (event->reason() == Qt::PopupFocusReason) {
+        // A context menu opened over the field: the user has not left it, so the entry stays as
+        // typed (and a Paste from that menu lands in it). The base class would rewrite the text
+        // from its clamped value here, so only the editor is told, and the frame repainted.
+        QCoreApplication::sendEvent(lineEdit(), event);
+        update();
+        return;
+    }
+    Commit();
+    QSpinBox::focusOutEvent(event);
+}
+
+void TSpinEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    QSpinBox::contextMenuEvent(event); // its Undo and Redo may need the same repair as the keys
+    RepairSelection();
+}
+
+// The spin buttons step from these three: a press, the auto-repeat timer while the button is held,
+// and a move from one button onto the other.
+void TSpinEdit::mousePressEvent(QMouseEvent *event)
+{
+    const QScopedValueRollback buttons(m_buttonStepping, true);
+    QSpinBox::mousePressEvent(event);
+}
+
+void TSpinEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    const QScopedValueRollback buttons(m_buttonStepping, true);
+    QSpinBox::mouseMoveEvent(event);
+}
+
+void TSpinEdit::timerEvent(QTimerEvent *event)
+{
+    const QScopedValueRollback buttons(m_buttonStepping, true);
+    QSpinBox::timerEvent(event);
+}
+
+int TSpinEdit::ValueAfterStep(qint64 delta) const
+{
+    const qint64 from = ParseWholeNumber(text()).value_or(minimum());
+    return static_cast<int>(std::clamp<qint64>(from + delta, minimum(), maximum()));
+}
+
+void TSpinEdit::StepIfEnabled(qint64 delta)
+{
+    if (delta == 0 || !(stepEnabled() & (delta > 0 ? StepUpEnabled : StepDownEnabled))) {
+        return;
+    }
+    // Any step larger than the range lands on a bound, so narrowing to int loses nothing.
+    const qint64 span = qint64{maximum()} - minimum() + 1;
+    stepBy(static_cast<int>(std::clamp(delta, -span, span)));
+#if QT_CONFIG(accessibility)
+    // Screen readers hear the new value, as they do from Qt's own step keys and spin buttons.
+    QAccessibleValueChangeEvent changed(this, value());
+    QAccessible::updateAccessibility(&changed);
+#endif
+}
+
+// Qt 6.4's editor can come out of a redo with a selection that starts before the text; the next
+// insertion then wipes the text. Such a selection is dropped, leaving the cursor where it was.
+void TSpinEdit::RepairSelection()
+{
+    QLineEdit *edit = lineEdit();
+    const bool broken = edit->hasSelectedText() &&
+                        (edit->selectionStart() < 0 || edit->selectionEnd() > edit->text().size());
+    if (broken) {
+        edit->deselect();
+    }
+}
+
+bool TSpinEdit::AcceptsTypedText(const QString &typed) const
+{
+    if (typed.size() != 1) {
+        return false;
+    }
+    const QChar c = typed.front();
+    if (IsAsciiDigit(c)) {
+        return true; // a digit in front of a sign is still refused, by validate()
+    }
+    if (!IsSign(c)) {
+        return false;
+    }
+    const QLineEdit *edit = lineEdit();
+    const QString current = edit->text();
+    const int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    const bool wholeSelected = edit->selectedText().size() == current.size();
+    const bool hasSign = !current.isEmpty() && IsSign(current.front());
+    return at == 0 && (!hasSign || wholeSelected);
+}
