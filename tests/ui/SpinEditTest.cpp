@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <array>
 #include <limits>
 #include <memory>
 
@@ -21,7 +22,7 @@ struct NamedKey {
 };
 
 // The keys that the tables below name in braces.
-const NamedKey kNamedKeys[] = {
+const auto kNamedKeys = std::to_array<NamedKey>({
     {u"H", Qt::Key_Home, Qt::NoModifier},
     {u"E", Qt::Key_End, Qt::NoModifier},
     {u"L", Qt::Key_Left, Qt::NoModifier},
@@ -38,7 +39,7 @@ const NamedKey kNamedKeys[] = {
     {u"PgUp", Qt::Key_PageUp, Qt::NoModifier},
     {u"PgDn", Qt::Key_PageDown, Qt::NoModifier},
     {u"CtrlUp", Qt::Key_Up, Qt::ControlModifier},
-};
+});
 
 // Sends one keystroke that carries text but no key code of its own, as keyboards for other
 // scripts and input tools produce.
@@ -154,12 +155,13 @@ private slots:
         QTest::addColumn<QString>("shown"); // the text while the field still has the focus
         QTest::addColumn<int>("committed"); // the value once the focus has left
 
-        const struct {
+        struct Row {
             const char *name;
             QString keys;
             QString shown;
             int committed;
-        } rows[] = {
+        };
+        const auto rows = std::to_array<Row>({
             {"in range", "16", "16", 16},
             {"below the range, not clamped while typing", "3", "3", 6},
             {"above the range, not clamped while typing", "75", "75", 60},
@@ -201,7 +203,7 @@ private slots:
             {"undo", "12{W}3{Z}", "12", 12},
             // Qt's editor comes out of this redo with a broken selection that ate the next digit.
             {"typing after undo and redo", "60{Down}3{W}0{Z}{Y}7", "07", 7},
-        };
+        });
         for (const auto &r : rows) {
             QTest::newRow(r.name) << r.keys << r.shown << r.committed;
         }
@@ -272,12 +274,13 @@ private slots:
         QTest::addColumn<QString>("steps");
         QTest::addColumn<int>("expected");
 
-        const struct {
+        struct Row {
             const char *name;
             QString keys;
             QString steps;
             int expected;
-        } rows[] = {
+        };
+        const auto rows = std::to_array<Row>({
             {"Up", "12", "{Up}", 13},
             {"Down", "12", "{Down}", 11},
             {"Page Up", "12", "{PgUp}", 22},
@@ -314,7 +317,7 @@ private slots:
             {"Up from signed zeros", "+07", "{Up}", 8},
             {"Up from empty", "", "{Up}", 7},
             {"Down from a sign alone", "-", "{Down}", 6},
-        };
+        });
         for (const auto &r : rows) {
             QTest::newRow(r.name) << r.keys << r.steps << r.expected;
         }
@@ -343,12 +346,13 @@ private slots:
 
         constexpr int kMax = std::numeric_limits<int>::max();
         constexpr int kMin = std::numeric_limits<int>::min();
-        const struct {
+        struct Row {
             const char *name;
             QString keys;
             int read;
             QString shownAfter;
-        } rows[] = {
+        };
+        const auto rows = std::to_array<Row>({
             {"empty is reset first", "", 6, "6"},
             {"plus alone", "+", 6, "+"},
             {"minus alone", "-", 6, "-"},
@@ -364,7 +368,7 @@ private slots:
             {"just below", "-2147483649", kMin, "-2147483649"},
             {"huge negative saturates", QStringLiteral("-") + kHuge, kMin,
              QStringLiteral("-") + kHuge},
-        };
+        });
         for (const auto &r : rows) {
             QTest::newRow(r.name) << r.keys << r.read << r.shownAfter;
         }
@@ -390,13 +394,14 @@ private slots:
 
         // A paste is taken whole or refused whole. The field holds at most 255 characters; a
         // paste that would go beyond is refused too, rather than cut short.
-        const struct {
+        struct Row {
             const char *name;
             QString keys;
             QString clipboard;
             QString shown;
             int committed;
-        } rows[] = {
+        };
+        const auto rows = std::to_array<Row>({
             {"digits into empty", "", "42", "42", 42},
             {"digits at the cursor", "1", "5", "15", 15},
             {"replacing the selection", "12{A}", "34", "34", 34},
@@ -417,7 +422,7 @@ private slots:
             {"one too long refused whole", "", QString(256, u'9'), "", 6},
             {"too long with the text refused whole", "13", QString(254, u'9'), "13", 13},
             {"far too long with a letter refused", "13", QString(40000, u'9') + u'x', "13", 13},
-        };
+        });
         for (const auto &r : rows) {
             QTest::newRow(r.name) << r.keys << r.clipboard << r.shown << r.committed;
         }
