@@ -227,5 +227,8 @@ TEST(Composer, ConsecutiveCallsAreDrawnIndependently)
 TEST(Composer, LongRequestsAreHonoured)
 {
     // The window never asks for more than 60, but nothing in the composer depends on it.
-    EXPECT_EQ(GeneratePassword(100000, true, true, true).size(), 100000U);
+    for (const std::int32_t count : {61, 1000, 100000}) {
+        EXPECT_EQ(GeneratePassword(count, true, true, true).size(),
+                  static_cast<std::size_t>(count));
+    }
 }
