@@ -1,5 +1,6 @@
 #include "CrashReportFile.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -7,8 +8,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <climits>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,8 +18,8 @@
 namespace CrashReport {
 namespace {
 
-constexpr std::size_t SeparatorLength = sizeof(Separator) - 1;
-constexpr std::size_t CutMarkerLength = sizeof(CutMarker) - 1;
+constexpr std::size_t SeparatorLength = Separator.size();
+constexpr std::size_t CutMarkerLength = CutMarker.size();
 
 // Set while this thread is inside an append, so that a fault there does not wait for the lock
 // the thread holds already. (Thread-local data of the executable itself is safe to read in a
@@ -164,17 +165,17 @@ constexpr THandle NoFile = -1;
 
 bool MakeFolders(const char *folder)
 {
-    char path[PATH_MAX];
+    std::array<char, PATH_MAX> path{};
     const std::size_t length = std::strlen(folder);
-    if (length == 0 || length >= sizeof(path)) {
+    if (length == 0 || length >= path.size()) {
         return false;
     }
-    std::memcpy(path, folder, length + 1);
+    std::memcpy(path.data(), folder, length + 1);
     for (std::size_t i = 1; i <= length; ++i) {
         if (path[i] == '/' || path[i] == '\0') {
             const char kept = path[i];
             path[i] = '\0';
-            if (mkdir(path, 0700) != 0 && errno != EEXIST) {
+            if (mkdir(path.data(), 0700) != 0 && errno != EEXIST) {
                 return false;
             }
             path[i] = kept;
@@ -186,7 +187,7 @@ bool MakeFolders(const char *folder)
 THandle OpenReport(const char *folder, const char *path)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        struct stat status;
+        struct stat status = {};
         if (lstat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
             // A link, a pipe or a device in the report's place is not ours: take the name back
             // (unlinking a link leaves what it points to untouched). A folder may hold someone's
@@ -226,7 +227,7 @@ void LockReport(THandle file)
 
 bool FileSize(THandle file, std::uint64_t &size)
 {
-    struct stat status;
+    struct stat status = {};
     if (fstat(file, &status) != 0 || status.st_size < 0) {
         return false;
     }
@@ -282,7 +283,7 @@ void CloseReport(THandle file)
 
 bool StartsWithSeparatorLine(const char *text, std::size_t length)
 {
-    return length > SeparatorLength && std::memcmp(text, Separator, SeparatorLength) == 0 &&
+    return length > SeparatorLength && std::memcmp(text, Separator.data(), SeparatorLength) == 0 &&
            text[SeparatorLength] == '\n';
 }
 
@@ -295,7 +296,7 @@ bool WriteReport(THandle file, std::uint64_t offset, const char *report, std::si
     }
     const std::size_t kept = cap - CutMarkerLength;
     return WriteAt(file, offset, report, kept) &&
-           WriteAt(file, offset + kept, CutMarker, CutMarkerLength);
+           WriteAt(file, offset + kept, CutMarker.data(), CutMarkerLength);
 }
 
 // The append itself, with the file open and locked.
@@ -316,13 +317,13 @@ bool AppendLocked(THandle file, const char *report, std::size_t length, std::siz
     }
     const std::size_t newline = last == '\n' ? 0 : 1;
 
-    char head[SeparatorLength + 1];
+    std::array<char, SeparatorLength + 1> head{};
     const std::size_t headLength =
-        size < sizeof(head) ? static_cast<std::size_t>(size) : sizeof(head);
-    if (!ReadAt(file, 0, head, headLength)) {
+        size < head.size() ? static_cast<std::size_t>(size) : head.size();
+    if (!ReadAt(file, 0, head.data(), headLength)) {
         return false;
     }
-    const bool startsWell = size == 0 || StartsWithSeparatorLine(head, headLength);
+    const bool startsWell = size == 0 || StartsWithSeparatorLine(head.data(), headLength);
 
     if (startsWell && size + newline + written <= cap) {
         return (newline == 0 || WriteAt(file, size, "\n", 1)) &&
@@ -335,12 +336,12 @@ bool AppendLocked(THandle file, const char *report, std::size_t length, std::siz
     const std::uint64_t regionStart = size > room ? size - room : 0;
     // One byte more in front tells whether the region begins at the start of a line.
     const std::uint64_t readStart = regionStart > 0 ? regionStart - 1 : 0;
-    const std::size_t readLength = static_cast<std::size_t>(size - readStart);
+    const auto readLength = static_cast<std::size_t>(size - readStart);
     if (!ReadAt(file, readStart, scratch, readLength)) {
         return false;
     }
     std::size_t keepFrom = readLength;
-    for (std::size_t i = static_cast<std::size_t>(regionStart - readStart); i < readLength; ++i) {
+    for (auto i = static_cast<std::size_t>(regionStart - readStart); i < readLength; ++i) {
         const bool lineStart = readStart + i == 0 || scratch[i - 1] == '\n';
         if (lineStart && StartsWithSeparatorLine(scratch + i, readLength - i)) {
             keepFrom = i;

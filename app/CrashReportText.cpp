@@ -2,18 +2,21 @@
 
 #include "CrashReportFile.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <climits>
+#include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/utsname.h>
-#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -38,20 +41,20 @@
 namespace CrashReport {
 namespace {
 
-constexpr char EndLine[] = "----- end of report -----\n";
-constexpr std::size_t Reserve =
-    (sizeof(EndLine) > sizeof(CutMarker) ? sizeof(EndLine) : sizeof(CutMarker)) + 1;
-constexpr char HexDigits[] = "0123456789abcdef";
+constexpr std::string_view EndLine = "----- end of report -----\n";
+// Room for the longer closing line, its newline in front and the terminating zero.
+constexpr std::size_t Reserve = std::max(EndLine.size(), CutMarker.size()) + 2;
+constexpr std::string_view HexDigits = "0123456789abcdef";
 constexpr int StackDepth = 64;
 
 void Padded(TReportText &text, unsigned value, unsigned width)
 {
-    char digits[10];
+    std::array<char, 10> digits{};
     unsigned count = 0;
     do {
         digits[count++] = static_cast<char>('0' + value % 10);
         value /= 10;
-    } while (value > 0 && count < sizeof(digits));
+    } while (value > 0 && count < digits.size());
     for (; width > count; --width) {
         text.Text("0");
     }
@@ -136,18 +139,21 @@ public:
     }
     TLineReader(const TLineReader &) = delete;
     TLineReader &operator=(const TLineReader &) = delete;
+    TLineReader(TLineReader &&) = delete;
+    TLineReader &operator=(TLineReader &&) = delete;
 
     bool Next(const char *&line, std::size_t &length)
     {
         for (;;) {
-            char *newline = static_cast<char *>(std::memchr(buffer_ + begin_, '\n', end_ - begin_));
-            const bool full = begin_ == 0 && end_ == sizeof(buffer_);
+            char *newline =
+                static_cast<char *>(std::memchr(buffer_.data() + begin_, '\n', end_ - begin_));
+            const bool full = begin_ == 0 && end_ == buffer_.size();
             if (newline != nullptr || full || (ended_ && end_ > begin_)) {
                 const std::size_t stop =
-                    newline != nullptr ? static_cast<std::size_t>(newline - buffer_) : end_;
+                    newline != nullptr ? static_cast<std::size_t>(newline - buffer_.data()) : end_;
                 const bool rest = skipping_;
                 skipping_ = newline == nullptr && !ended_;
-                line = buffer_ + begin_;
+                line = buffer_.data() + begin_;
                 length = stop - begin_;
                 begin_ = newline != nullptr ? stop + 1 : stop;
                 if (!rest) {
@@ -158,10 +164,10 @@ public:
             if (ended_ || file_ < 0) {
                 return false;
             }
-            std::memmove(buffer_, buffer_ + begin_, end_ - begin_);
+            std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
             end_ -= begin_;
             begin_ = 0;
-            const ssize_t done = read(file_, buffer_ + end_, sizeof(buffer_) - end_);
+            const ssize_t done = read(file_, buffer_.data() + end_, buffer_.size() - end_);
             if (done < 0 && errno == EINTR) {
                 continue;
             }
@@ -175,7 +181,7 @@ public:
 
 private:
     int file_;
-    char buffer_[4096];
+    std::array<char, 4096> buffer_{};
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;
@@ -269,17 +275,17 @@ template <typename Visit> void ForEachNumberedEntry(const char *folder, Visit vi
     if (directory < 0) {
         return;
     }
-    alignas(8) char buffer[4096];
+    alignas(8) std::array<char, 4096> buffer{};
     for (;;) {
-        const ssize_t size = getdents64(directory, buffer, sizeof(buffer));
+        const ssize_t size = getdents64(directory, buffer.data(), buffer.size());
         if (size <= 0) {
             break;
         }
         for (std::size_t offset = 0; offset < static_cast<std::size_t>(size);) {
             unsigned short recordLength = 0;
-            std::memcpy(&recordLength, buffer + offset + offsetof(struct dirent64, d_reclen),
+            std::memcpy(&recordLength, buffer.data() + offset + offsetof(struct dirent64, d_reclen),
                         sizeof(recordLength));
-            const char *name = buffer + offset + offsetof(struct dirent64, d_name);
+            const char *name = buffer.data() + offset + offsetof(struct dirent64, d_name);
             const char *nameEnd = name + std::strlen(name);
             const char *p = name;
             const std::uint64_t value = ParseNumber(p, nameEnd, 10);
@@ -298,12 +304,12 @@ template <typename Visit> void ForEachNumberedEntry(const char *folder, Visit vi
 // Writes the content of a /proc/<folder>/<id>/<leaf> file as untrusted text.
 void AddProcFile(TReportText &text, const char *folder, std::uint64_t id, const char *leaf)
 {
-    char pathBuffer[128];
-    TReportText path(pathBuffer, sizeof(pathBuffer));
+    std::array<char, 128> pathBuffer{};
+    TReportText path(pathBuffer.data(), pathBuffer.size());
     path.Text(folder).Decimal(id).Text(leaf);
-    char content[256];
-    const std::size_t length = ReadSmallFile(path.CString(), content, sizeof(content));
-    text.Untrusted(content, length);
+    std::array<char, 256> content{};
+    const std::size_t length = ReadSmallFile(path.CString(), content.data(), content.size());
+    text.Untrusted(content.data(), length);
 }
 
 #endif // __linux__
@@ -312,7 +318,8 @@ void AddProcFile(TReportText &text, const char *folder, std::uint64_t id, const 
 
 // One frame of the call stack through backtrace_symbols_fd, which is safe in a signal handler
 // but writes only to a file: a pipe brings the line back.
-std::size_t SymbolizeFrame(void *frame, int pipeEnds[2], char *line, std::size_t capacity)
+std::size_t SymbolizeFrame(void *frame, const std::array<int, 2> &pipeEnds, char *line,
+                           std::size_t capacity)
 {
     backtrace_symbols_fd(&frame, 1, pipeEnds[1]);
     std::size_t length = 0;
@@ -330,8 +337,8 @@ std::size_t SymbolizeFrame(void *frame, int pipeEnds[2], char *line, std::size_t
         }
     }
     // Drain whatever did not fit, so it cannot end up in front of the next frame.
-    char rest[256];
-    while (length == capacity && read(pipeEnds[0], rest, sizeof(rest)) > 0) {
+    std::array<char, 256> rest{};
+    while (length == capacity && read(pipeEnds[0], rest.data(), rest.size()) > 0) {
     }
     while (length > 0 && line[length - 1] == '\n') {
         --length;
@@ -404,8 +411,8 @@ TReportText &TReportText::Untrusted(const char *text, std::size_t length) noexce
     for (std::size_t i = 0; i < length; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 || c == 0x7f) {
-            const char escaped[4] = {'\\', 'x', HexDigits[c >> 4], HexDigits[c & 15]};
-            Text(escaped, sizeof(escaped));
+            const std::array<char, 4> escaped = {'\\', 'x', HexDigits[c >> 4], HexDigits[c & 15]};
+            Text(escaped.data(), escaped.size());
         } else {
             Text(&text[i], 1);
         }
@@ -420,7 +427,7 @@ TReportText &TReportText::Untrusted(const char *text) noexcept
 
 TReportText &TReportText::Decimal(std::uint64_t value) noexcept
 {
-    char digits[20];
+    std::array<char, 20> digits{};
     std::size_t count = 0;
     do {
         digits[count++] = static_cast<char>('0' + value % 10);
@@ -443,14 +450,14 @@ TReportText &TReportText::Signed(std::int64_t value) noexcept
 
 TReportText &TReportText::Hex(std::uint64_t value, int minDigits) noexcept
 {
-    char digits[16];
-    int count = 0;
+    std::array<char, 16> digits{};
+    std::size_t count = 0;
     do {
         digits[count++] = HexDigits[value & 15];
         value >>= 4;
     } while (value > 0);
     Text("0x");
-    for (int pad = count; pad < minDigits; ++pad) {
+    for (auto pad = static_cast<int>(count); pad < minDigits; ++pad) {
         Text("0");
     }
     while (count > 0) {
@@ -461,8 +468,8 @@ TReportText &TReportText::Hex(std::uint64_t value, int minDigits) noexcept
 
 TReportText &TReportText::Byte(unsigned char value) noexcept
 {
-    const char digits[2] = {HexDigits[value >> 4], HexDigits[value & 15]};
-    return Text(digits, sizeof(digits));
+    const std::array<char, 2> digits = {HexDigits[value >> 4], HexDigits[value & 15]};
+    return Text(digits.data(), digits.size());
 }
 
 void TReportText::Close() noexcept
@@ -471,8 +478,8 @@ void TReportText::Close() noexcept
     if (size_ > 0 && buffer_[size_ - 1] != '\n') {
         Text("\n");
     }
-    const bool cut = truncated_;
-    Text(cut ? CutMarker : EndLine);
+    const std::string_view closing = truncated_ ? CutMarker : EndLine;
+    Text(closing.data(), closing.size());
 }
 
 const char *TReportText::CString() noexcept
@@ -541,11 +548,11 @@ long CurrentThreadId() noexcept
 
 void AddHeader(TReportText &text, const char *version) noexcept
 {
-    text.Text(Separator).Line();
+    text.Text(Separator.data(), Separator.size()).Line();
 
     struct timespec now = {};
     clock_gettime(CLOCK_REALTIME, &now);
-    const long long seconds = static_cast<long long>(now.tv_sec);
+    const auto seconds = static_cast<long long>(now.tv_sec);
     const long long days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
     const long long inDay = seconds - days * 86400;
     unsigned year = 0;
@@ -622,12 +629,12 @@ void AddRegisters(TReportText &text, const void *signalContext) noexcept
         const char *name;
         int index;
     };
-    static constexpr TRegister Rows[] = {
+    static constexpr auto Rows = std::to_array<TRegister>({
         {"rax", REG_RAX}, {"rbx", REG_RBX}, {"rcx", REG_RCX}, {"rdx", REG_RDX}, {"rsi", REG_RSI},
         {"rdi", REG_RDI}, {"rbp", REG_RBP}, {"rsp", REG_RSP}, {"r8", REG_R8},   {"r9", REG_R9},
         {"r10", REG_R10}, {"r11", REG_R11}, {"r12", REG_R12}, {"r13", REG_R13}, {"r14", REG_R14},
         {"r15", REG_R15}, {"rip", REG_RIP}, {"efl", REG_EFL}, {"err", REG_ERR}, {"trp", REG_TRAPNO},
-    };
+    });
     int column = 0;
     for (const TRegister &row : Rows) {
         text.Text("  ").Text(row.name).Text(row.name[2] == '\0' ? "  " : " ");
@@ -682,16 +689,17 @@ void AddCode(TReportText &text, std::uintptr_t address) noexcept
     constexpr std::uintptr_t Around = 32;
     const std::uintptr_t from = address - found.start > Around ? address - Around : found.start;
     const std::uintptr_t to = found.end - address > Around ? address + Around : found.end;
-    unsigned char bytes[2 * Around];
+    std::array<unsigned char, 2 * Around> bytes{};
     const std::size_t wanted = to - from;
-    struct iovec local = {bytes, wanted};
+    struct iovec local = {bytes.data(), wanted};
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the kernel takes the address to read as a pointer
     struct iovec remote = {reinterpret_cast<void *>(from), wanted};
     // Reading our own memory through the kernel fails with an error where a plain read of an
     // unmapped page would fault again.
     ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
     if (got <= 0) {
         const int memory = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-        got = memory >= 0 ? pread(memory, bytes, wanted, static_cast<off_t>(from)) : -1;
+        got = memory >= 0 ? pread(memory, bytes.data(), wanted, static_cast<off_t>(from)) : -1;
         if (memory >= 0) {
             close(memory);
         }
@@ -721,27 +729,27 @@ void AddCode(TReportText &text, std::uintptr_t address) noexcept
 void AddCallStack(TReportText &text, const char *title, bool demangle) noexcept
 {
     text.Text("Call stack (").Text(title).Text("):").Line();
-    void *frames[StackDepth];
-    const int count = backtrace(frames, StackDepth);
-    int pipeEnds[2];
-    const bool piped = pipe(pipeEnds) == 0;
+    std::array<void *, StackDepth> frames{};
+    const int count = backtrace(frames.data(), StackDepth);
+    std::array<int, 2> pipeEnds{};
+    const bool piped = pipe(pipeEnds.data()) == 0;
     if (piped) {
         fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
         fcntl(pipeEnds[1], F_SETFD, FD_CLOEXEC);
         fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
     }
+    std::array<char, PATH_MAX + 512> line{};
     // The first frame is this function.
-    for (int i = 1; i < count; ++i) {
+    for (std::size_t i = 1; i < static_cast<std::size_t>(count); ++i) {
         text.Text("  ");
-        char line[PATH_MAX + 512];
         const std::size_t length =
-            piped ? SymbolizeFrame(frames[i], pipeEnds, line, sizeof(line)) : 0;
+            piped ? SymbolizeFrame(frames[i], pipeEnds, line.data(), line.size()) : 0;
         if (length == 0) {
             text.Hex(reinterpret_cast<std::uintptr_t>(frames[i]));
         } else if (demangle) {
-            AddDemangled(text, line, length);
+            AddDemangled(text, line.data(), length);
         } else {
-            text.Untrusted(line, length);
+            text.Untrusted(line.data(), length);
         }
         text.Line();
     }
@@ -755,7 +763,7 @@ void AddHardware(TReportText &text) noexcept
 {
     text.Text("Hardware:").Line();
 #ifdef __linux__
-    char model[256];
+    std::array<char, 256> model{};
     std::size_t modelLength = 0;
     std::uint64_t processors = 0;
     {
@@ -767,14 +775,14 @@ void AddHardware(TReportText &text) noexcept
                 ++processors;
             } else if (modelLength == 0 && StartsWith(line, length, "model name")) {
                 ValueOf(line, length);
-                modelLength = length < sizeof(model) ? length : sizeof(model);
-                std::memcpy(model, line, modelLength);
+                modelLength = length < model.size() ? length : model.size();
+                std::memcpy(model.data(), line, modelLength);
             }
         }
     }
     text.Text("  Processor: ");
     if (modelLength > 0) {
-        text.Untrusted(model, modelLength);
+        text.Untrusted(model.data(), modelLength);
     } else {
         struct utsname system = {};
         text.Untrusted(uname(&system) == 0 ? system.machine : "unknown");
@@ -815,7 +823,7 @@ void AddModules(TReportText &text) noexcept
 {
     text.Text("Modules:").Line();
 #ifdef __linux__
-    char previous[PATH_MAX];
+    std::array<char, PATH_MAX> previous{};
     std::size_t previousLength = 0;
     TLineReader maps("/proc/self/maps");
     const char *line = nullptr;
@@ -827,7 +835,7 @@ void AddModules(TReportText &text) noexcept
             continue;
         }
         if (mapping.pathLength == previousLength &&
-            std::memcmp(mapping.path, previous, previousLength) == 0) {
+            std::memcmp(mapping.path, previous.data(), previousLength) == 0) {
             continue;
         }
         text.Text("  ")
@@ -835,8 +843,8 @@ void AddModules(TReportText &text) noexcept
             .Text(" ")
             .Untrusted(mapping.path, mapping.pathLength);
         text.Line();
-        previousLength = mapping.pathLength < sizeof(previous) ? mapping.pathLength : 0;
-        std::memcpy(previous, mapping.path, previousLength);
+        previousLength = mapping.pathLength < previous.size() ? mapping.pathLength : 0;
+        std::memcpy(previous.data(), mapping.path, previousLength);
     }
 #else
     text.Text("  not listed on this platform").Line();
@@ -866,7 +874,7 @@ long CurrentThreadId() noexcept
 
 void AddHeader(TReportText &text, const char *version) noexcept
 {
-    text.Text(Separator).Line();
+    text.Text(Separator.data(), Separator.size()).Line();
     SYSTEMTIME now = {};
     GetSystemTime(&now);
     text.Text("Time: ");

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdint>
@@ -21,7 +22,6 @@
 #else
 #include <execinfo.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -54,7 +54,7 @@ constexpr std::size_t Cap = Settings.BugRepFileSize;
 // report loses is the end of its process list, the last section.
 constexpr std::size_t ReportCapacity = Cap / 4;
 constexpr std::size_t PathCapacity = 4096;
-constexpr char BuildVersion[] = QUORVANE_VERSION;
+constexpr const char *BuildVersion = QUORVANE_VERSION;
 
 #ifdef _WIN32
 constexpr char FolderSeparator = '\\';
@@ -63,10 +63,10 @@ constexpr char FolderSeparator = '/';
 #endif
 
 // Prepared at installation, so a fatal fault only has to write.
-char reportFolder[PathCapacity];
-char reportFile[PathCapacity];
-char fatalReport[ReportCapacity];
-char fatalScratch[Cap + 1];
+std::array<char, PathCapacity> reportFolder{};
+std::array<char, PathCapacity> reportFile{};
+std::array<char, ReportCapacity> fatalReport{};
+std::array<char, Cap + 1> fatalScratch{};
 // The thread writing a fatal report; a second fault elsewhere waits for the end it brings.
 std::atomic<long> fatalThread{0};
 
@@ -78,8 +78,8 @@ void SetReportPaths(const std::string &folder)
     if (folder.empty() || file.size() >= PathCapacity) {
         return;
     }
-    std::memcpy(reportFolder, folder.c_str(), folder.size() + 1);
-    std::memcpy(reportFile, file.c_str(), file.size() + 1);
+    std::memcpy(reportFolder.data(), folder.c_str(), folder.size() + 1);
+    std::memcpy(reportFile.data(), file.c_str(), file.size() + 1);
 }
 
 // The type of the exception being handled, readable, or nullptr when there is none.
@@ -177,8 +177,8 @@ void AddSections(TReportText &text, long thread, const void *signalContext, cons
 
 void AppendFatalReport(const TReportText &text)
 {
-    CrashReport::AppendReport(reportFolder, reportFile, text.Data(), text.Size(), Cap, fatalScratch,
-                              sizeof(fatalScratch));
+    CrashReport::AppendReport(reportFolder.data(), reportFile.data(), text.Data(), text.Size(), Cap,
+                              fatalScratch.data(), fatalScratch.size());
 }
 
 // Claims the fatal report for this thread. A fault while reporting returns false (end at
@@ -217,7 +217,7 @@ void RestoreDefault(int signal)
 [[noreturn]] void OnTerminate()
 {
     if (ClaimFatalReport() && !Settings.GnNoBugRep) {
-        TReportText text(fatalReport, sizeof(fatalReport));
+        TReportText text(fatalReport.data(), fatalReport.size());
         CrashReport::AddHeader(text, BuildVersion);
         text.Text("Failure: std::terminate was called; the process ends").Line();
         AddCurrentException(text);
@@ -235,7 +235,7 @@ void RestoreDefault(int signal)
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS *exception)
 {
     if (ClaimFatalReport() && !Settings.GnNoBugRep) {
-        TReportText text(fatalReport, sizeof(fatalReport));
+        TReportText text(fatalReport.data(), fatalReport.size());
         CrashReport::AddHeader(text, BuildVersion);
         text.Text("Exception code: ").Hex(exception->ExceptionRecord->ExceptionCode, 8);
         text.Text(" at ").Hex(
@@ -257,8 +257,8 @@ void InstallFatalHandlers()
 
 #else
 
-constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-constexpr std::size_t AlternateStackSize = 128 * 1024;
+constexpr std::array<int, 5> FatalSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr std::size_t AlternateStackSize = std::size_t{128} * 1024;
 
 bool HasFaultAddress(int signal)
 {
@@ -269,7 +269,7 @@ bool HasFaultAddress(int signal)
 void OnFatalSignal(int signal, siginfo_t *info, void *context)
 {
     if (ClaimFatalReport() && !Settings.GnNoBugRep) {
-        TReportText text(fatalReport, sizeof(fatalReport));
+        TReportText text(fatalReport.data(), fatalReport.size());
         CrashReport::AddHeader(text, BuildVersion);
         text.Text("Signal: ").Text(CrashReport::SignalName(signal)).Text(" (");
         text.Text(CrashReport::SignalMeaning(signal)).Text("), code ").Signed(info->si_code);
@@ -286,7 +286,8 @@ void OnFatalSignal(int signal, siginfo_t *info, void *context)
     // End with the original signal: with the default action back, the signal raised here (or
     // the faulting instruction, run again on return) ends the process as it would have.
     RestoreDefault(signal);
-    raise(signal);
+    // A handler has nothing left to try should raise fail.
+    static_cast<void>(raise(signal));
 }
 
 void InstallFatalHandlers()
@@ -386,7 +387,7 @@ std::string TCrashReporter::DefaultReportFolder()
 
 std::string TCrashReporter::ReportFile()
 {
-    return reportFile;
+    return reportFile.data();
 }
 
 void TCrashReporter::ReportCurrentException(const char *context) noexcept
@@ -405,8 +406,8 @@ void TCrashReporter::ReportCurrentException(const char *context) noexcept
         text.Text("Caught: ").Untrusted(context != nullptr ? context : "").Line();
         AddSections(text, CrashReport::CurrentThreadId(), nullptr, "where the exception was caught",
                     true);
-        CrashReport::AppendReport(reportFolder, reportFile, text.Data(), text.Size(), Cap,
-                                  scratch.data(), scratch.size());
+        CrashReport::AppendReport(reportFolder.data(), reportFile.data(), text.Data(), text.Size(),
+                                  Cap, scratch.data(), scratch.size());
     } catch (...) {
         // Out of memory, most likely: this report is lost, the program goes on.
     }

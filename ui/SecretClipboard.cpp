@@ -19,7 +19,7 @@ QByteArray Dword(quint32 value)
 {
     QByteArray bytes(4, '\0');
     for (int i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFFu);
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFFU);
     }
     return bytes;
 }

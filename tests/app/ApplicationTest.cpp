@@ -30,7 +30,7 @@ namespace {
 QSet<QWidget *> TopLevelWidgets()
 {
     const QWidgetList widgets = QApplication::topLevelWidgets();
-    return QSet<QWidget *>(widgets.cbegin(), widgets.cend());
+    return {widgets.cbegin(), widgets.cend()};
 }
 
 QString temporaryRoot; // HOME and the XDG folders point below it; set by main
@@ -41,7 +41,7 @@ QString ReportFile()
     return reportFolder + "/exceptionreport.txt";
 }
 
-constexpr char FieldText[] = "text of a field that stays out of reports";
+constexpr const char *FieldText = "text of a field that stays out of reports";
 
 using TThrower = std::function<void()>;
 
@@ -68,12 +68,12 @@ public:
     int calls = 0;
 
 protected:
-    void keyPressEvent(QKeyEvent *) override
+    void keyPressEvent(QKeyEvent * /*event*/) override
     {
         ++calls;
         thrower_();
     }
-    void customEvent(QEvent *) override
+    void customEvent(QEvent * /*event*/) override
     {
         ++calls;
         thrower_();
@@ -122,7 +122,7 @@ class TStandardErrorCapture {
 public:
     TStandardErrorCapture() : path_(QFile::encodeName(QDir(temporaryRoot).filePath("stderr")))
     {
-        std::fflush(stderr);
+        static_cast<void>(std::fflush(stderr));
         saved_ = dup(2);
         const int capture = open(path_.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         dup2(capture, 2);
@@ -131,11 +131,13 @@ public:
     ~TStandardErrorCapture() { Finish(); }
     TStandardErrorCapture(const TStandardErrorCapture &) = delete;
     TStandardErrorCapture &operator=(const TStandardErrorCapture &) = delete;
+    TStandardErrorCapture(TStandardErrorCapture &&) = delete;
+    TStandardErrorCapture &operator=(TStandardErrorCapture &&) = delete;
 
     QByteArray Finish()
     {
         if (saved_ >= 0) {
-            std::fflush(stderr);
+            static_cast<void>(std::fflush(stderr));
             dup2(saved_, 2);
             close(saved_);
             saved_ = -1;
@@ -222,7 +224,7 @@ void TApplicationTest::exceptionFromHandlerIsReportedAndProgramGoesOn_data()
         << "a key press failed";
     QTest::newRow("posted event override, message over two lines")
         << TRoute::PostedEvent << TThrower([] {
-               throw std::out_of_range(std::string("first line\n") + CrashReport::Separator);
+               throw std::out_of_range(std::string("first line\n").append(CrashReport::Separator));
            })
         << "std::out_of_range"
         << "first line\\x0a" + QString::fromLatin1(CrashReport::Separator);
@@ -276,7 +278,7 @@ void TApplicationTest::reportCarriesItsSections_data()
         return QRegularExpression::escape(QString::fromUtf8(text));
     };
     QTest::newRow("separator first") << "\\A" + escape(SeparatorLine);
-    QTest::newRow("time") << "^Time: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$";
+    QTest::newRow("time") << R"(^Time: \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$)";
     QTest::newRow("program version and process")
         << "^Program: Quorvane 9\\.8\\.7, process " + pid + "$";
     QTest::newRow("operating system and kernel")
@@ -284,10 +286,10 @@ void TApplicationTest::reportCarriesItsSections_data()
     QTest::newRow("exception type") << "^Exception: std::runtime_error$";
     QTest::newRow("exception message") << "^Message: sample failure$";
     QTest::newRow("where it was caught")
-        << "^Caught: event MouseButtonRelease \\(3\\) delivered to QPushButton \"btnThrow\"$";
+        << R"(^Caught: event MouseButtonRelease \(3\) delivered to QPushButton "btnThrow"$)";
     QTest::newRow("failing thread")
         << "^Thread: " + pid + ' ' + escape(ProcFile("/proc/self/comm")) + " \\(main thread\\)$";
-    QTest::newRow("every thread") << "^Threads:\\n(  \\d+ .*\\n)*  " + pid + " .*  <- failed$";
+    QTest::newRow("every thread") << R"(^Threads:\n(  \d+ .*\n)*  )" + pid + " .*  <- failed$";
     QTest::newRow("symbolized call stack")
         << "^Call stack \\(where the exception was caught\\):\\n(  .*\\n)*"
            "  .*\\(TApplication::notify\\(QObject\\*, QEvent\\*\\)\\+0x[0-9a-f]+\\)"
@@ -295,7 +297,7 @@ void TApplicationTest::reportCarriesItsSections_data()
     QTest::newRow("hardware") << "^Hardware:\\n  Processor: .+\\n  Logical processors: [1-9]\\d*\\n"
                                  "  Memory: [1-9]\\d* MiB$";
     QTest::newRow("loaded modules")
-        << "^Modules:\\n(  .*\\n)*  0x[0-9a-f]+ /\\S*/libQt6Widgets\\.so";
+        << R"(^Modules:\n(  .*\n)*  0x[0-9a-f]+ /\S*/libQt6Widgets\.so)";
     QTest::newRow("running processes")
         << "^Processes:\\n(  .*\\n)*  " + pid + ' ' + escape(ProcFile("/proc/self/comm")) + "$";
     QTest::newRow("end line last") << escape(EndLine) + "\\z";
@@ -402,7 +404,8 @@ int main(int argc, char **argv)
     reportFolder = root.filePath("xdg_state_home/Quorvane");
     TCrashReporter::Install();
     if (TCrashReporter::ReportFile() != (reportFolder + "/exceptionreport.txt").toStdString()) {
-        std::fprintf(stderr, "reports go to %s\n", TCrashReporter::ReportFile().c_str());
+        static_cast<void>(
+            std::fprintf(stderr, "reports go to %s\n", TCrashReporter::ReportFile().c_str()));
         return 1;
     }
 

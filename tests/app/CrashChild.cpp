@@ -5,6 +5,7 @@
 #include "CommonMethods.h"
 #include "CrashReporter.h"
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -30,7 +31,7 @@ volatile std::uintptr_t nullAddress = 0;
 int RecurseForever(int depth);
 int RecurseForever(int depth)
 {
-    volatile char frame[1024];
+    std::array<volatile char, 1024> frame{};
     frame[0] = static_cast<char>(depth);
     if (depth < depthLimit) {
         return RecurseForever(depth + 1) + frame[0];
@@ -43,6 +44,7 @@ namespace {
 int Fail(const std::string &mode)
 {
     if (mode == "null-dereference") {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a write to an address the compiler cannot see
         *reinterpret_cast<volatile int *>(nullAddress) = 1;
     } else if (mode == "stack-overflow") {
         return RecurseForever(0);
@@ -56,6 +58,7 @@ int Fail(const std::string &mode)
 
 } // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): the uncaught-exception mode leaves main on purpose
 int main(int argc, char **argv)
 {
     if (argc != 3) {
@@ -68,19 +71,21 @@ int main(int argc, char **argv)
     setrlimit(RLIMIT_CORE, &noCore);
 
     const std::u16string password = CommonMethods::GeneratePassword(60, true, true, false);
-    char onStack[64] = {};
+    std::array<char, 64> onStack{};
     for (std::size_t i = 0; i < password.size(); ++i) {
         onStack[i] = static_cast<char>(password[i]);
     }
     const int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out < 0 || write(out, onStack, password.size()) != static_cast<ssize_t>(password.size())) {
+    if (out < 0 ||
+        write(out, onStack.data(), password.size()) != static_cast<ssize_t>(password.size())) {
         return 2;
     }
     close(out);
 
-    keptOnStack = onStack;
+    keptOnStack = onStack.data();
     keptOnHeap = password.c_str();
     const int result = Fail(argv[1]);
     keptOnStack = nullptr;
+    keptOnHeap = nullptr;
     return result;
 }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <cerrno>
 #include <map>
 #include <random>
@@ -108,17 +109,19 @@ void TCrashReportFileTest::firstReportCreatesPrivateFolderAndFile()
     for (const QString &folder : {reports.Path("state"), reports.Folder()}) {
         struct stat status = {};
         QVERIFY(stat(QFile::encodeName(folder).constData(), &status) == 0);
-        QCOMPARE(status.st_mode & 0777, 0700u);
+        QCOMPARE(status.st_mode & 0777, 0700U);
     }
     struct stat status = {};
     QVERIFY(stat(QFile::encodeName(reports.File()).constData(), &status) == 0);
-    QCOMPARE(status.st_mode & 0777, 0600u);
+    QCOMPARE(status.st_mode & 0777, 0600U);
 }
 
 void TCrashReportFileTest::capDropsOldestWholeReports()
 {
     TReportFolder reports;
-    std::mt19937 sizes(4711); // fixed: the sizes only have to vary
+    // Fixed, so a failure repeats; the sizes only have to vary.
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): test data, not a secret
+    std::mt19937 sizes(4711);
     std::uniform_int_distribution<int> bodySize(200, 9000);
     std::vector<QByteArray> appended;
     std::size_t total = 0;
@@ -169,7 +172,7 @@ void TCrashReportFileTest::oversizedReportIsCutToFit()
     QVERIFY(reports.Append(large));
 
     const QByteArray content = reports.Content();
-    const QByteArray cutMarker = CrashReport::CutMarker;
+    const QByteArray cutMarker = QByteArrayView(CrashReport::CutMarker).toByteArray();
     const QByteArray expected = static_cast<std::size_t>(size) <= Cap
                                     ? large
                                     : large.left(qsizetype(Cap) - cutMarker.size()) + cutMarker;
@@ -186,6 +189,8 @@ void TCrashReportFileTest::fileThatIsNotOursKeepsNewestReport_data()
     QTest::addColumn<TSetup>("setup");
     QTest::addColumn<QByteArray>("content");
 
+    // Fixed, so a failure repeats; any bytes will do.
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): test data, not a secret
     std::mt19937 bytes(12345);
     QByteArray garbage;
     for (int i = 0; i < 5000; ++i) {
@@ -288,8 +293,8 @@ void TCrashReportFileTest::twoProcessesAppendingAtOnce()
     }
 
     // Both children wait on the pipe until the parent closes it, then append as fast as they can.
-    int start[2];
-    QVERIFY(pipe(start) == 0);
+    std::array<int, 2> start{};
+    QVERIFY(pipe(start.data()) == 0);
     std::vector<pid_t> children;
     for (int p = 0; p < Processes; ++p) {
         const pid_t child = fork();

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+// NOLINTNEXTLINE(readability-redundant-declaration): POSIX headers need not declare it (macOS)
 extern char **environ;
 
 namespace {
@@ -39,6 +41,7 @@ bool RunChild(const QString &mode, const QTemporaryDir &root, TChildEnd &end)
     environment.push_back("HOME=" + root.filePath("home").toStdString());
     environment.push_back("XDG_STATE_HOME=" + root.filePath("state").toStdString());
     std::vector<char *> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string &entry : environment) {
         envp.push_back(entry.data());
     }
@@ -47,8 +50,9 @@ bool RunChild(const QString &mode, const QTemporaryDir &root, TChildEnd &end)
     std::string program = childProgram.toStdString();
     std::string modeArgument = mode.toStdString();
     std::string passwordFile = root.filePath("password").toStdString();
-    char *argv[] = {program.data(), modeArgument.data(), passwordFile.data(), nullptr};
-    if (posix_spawn(&end.pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+    std::array<char *, 4> argv = {program.data(), modeArgument.data(), passwordFile.data(),
+                                  nullptr};
+    if (posix_spawn(&end.pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
         return false;
     }
     return waitpid(end.pid, &end.status, 0) == end.pid;
@@ -89,7 +93,7 @@ void TFatalFaultTest::reportedThenEndsWithItsSignal_data()
 
 #if defined(__x86_64__)
     const QString registers =
-        "^Registers:\\n  rax 0x[0-9a-f]{16}.*\\n(  .*\\n)*  rip 0x[0-9a-f]{16}";
+        R"(^Registers:\n  rax 0x[0-9a-f]{16}.*\n(  .*\n)*  rip 0x[0-9a-f]{16})";
 #elif defined(__aarch64__)
     const QString registers =
         "^Registers:\\n  x00 0x[0-9a-f]{16}.*\\n(  .*\\n)*  pc  0x[0-9a-f]{16}";
@@ -97,9 +101,8 @@ void TFatalFaultTest::reportedThenEndsWithItsSignal_data()
     const QString registers = "^Registers:$";
 #endif
     const QString code =
-        "^Code around 0x[0-9a-f]+:\\n(  .*\\n)*  0x[0-9a-f]{16}:( [0-9a-f]{2})* \\[[0-9a-f]{2}\\]";
-    const QString stack =
-        "^Call stack \\(of the failing thread\\):\\n(  .*\\n)*  \\S*crash_child\\(";
+        R"(^Code around 0x[0-9a-f]+:\n(  .*\n)*  0x[0-9a-f]{16}:( [0-9a-f]{2})* \[[0-9a-f]{2}\])";
+    const QString stack = R"(^Call stack \(of the failing thread\):\n(  .*\n)*  \S*crash_child\()";
 
     QTest::newRow("null dereference")
         << "null-dereference" << SIGSEGV
@@ -108,13 +111,13 @@ void TFatalFaultTest::reportedThenEndsWithItsSignal_data()
     QTest::newRow("stack overflow")
         << "stack-overflow" << SIGSEGV
         << QStringList{"^Signal: SIGSEGV \\(invalid memory access\\)", registers, code,
-                       "\\(_Z14RecurseForeveri\\+0x[0-9a-f]+\\)"};
+                       R"(\(_Z14RecurseForeveri\+0x[0-9a-f]+\))"};
     QTest::newRow("uncaught exception")
         << "uncaught-exception" << SIGABRT
         << QStringList{"^Failure: std::terminate was called; the process ends$",
                        "^Exception: std::runtime_error$",
                        "^Message: thrown with nobody to catch it$",
-                       "^Call stack \\(where std::terminate was called\\):\\n"};
+                       R"(^Call stack \(where std::terminate was called\):\n)"};
     QTest::newRow("abort") << "abort" << SIGABRT
                            << QStringList{
                                   "^Signal: SIGABRT \\(abort\\), code -6; the process ends$",
@@ -143,7 +146,7 @@ void TFatalFaultTest::reportedThenEndsWithItsSignal()
     QVERIFY2(content.endsWith(EndLine), content.right(300).constData());
     struct stat status = {};
     QVERIFY(stat(QFile::encodeName(reportFile).constData(), &status) == 0);
-    QCOMPARE(status.st_mode & 0777, 0600u);
+    QCOMPARE(status.st_mode & 0777, 0600U);
 
     const QString text = QString::fromUtf8(content);
     QVERIFY(text.contains(

@@ -4,11 +4,12 @@
 #include "CrashReportFile.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QList>
 #include <QString>
 
-inline const QByteArray SeparatorLine = QByteArray(CrashReport::Separator) + '\n';
+inline const QByteArray SeparatorLine = QByteArrayView(CrashReport::Separator).toByteArray() + '\n';
 inline const QByteArray EndLine = "----- end of report -----\n";
 
 inline QByteArray ReadWhole(const QString &path)

@@ -11,6 +11,9 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <array>
+#include <utility>
+
 class TStyleManagerTest : public QObject {
     Q_OBJECT
 
@@ -95,8 +98,8 @@ private slots:
         QTest::addColumn<int>("minLightness");
         QTest::addColumn<int>("maxLightness");
 
-        const std::pair<QPalette::ColorGroup, const char *> groups[] = {
-            {QPalette::Active, "active"}, {QPalette::Inactive, "inactive"}};
+        const auto groups = std::to_array<std::pair<QPalette::ColorGroup, const char *>>(
+            {{QPalette::Active, "active"}, {QPalette::Inactive, "inactive"}});
         for (const auto &[group, groupName] : groups) {
             for (const auto role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase,
                                     QPalette::Button, QPalette::ToolTipBase}) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -25,10 +26,10 @@ std::string ReadAll(std::FILE *file)
 {
     std::rewind(file);
     std::string text;
-    char buffer[4096];
+    std::array<char, 4096> buffer{};
     std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, n);
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+        text.append(buffer.data(), n);
     }
     return text;
 }
@@ -262,10 +263,11 @@ INSTANTIATE_TEST_SUITE_P(Table, CliRejects, ::testing::ValuesIn(BadCases()),
 
 TEST(CliStrength, IsLengthTimesLog2OfThePool)
 {
-    struct {
+    struct TStrengthCase {
         TCliOptions options;
         std::string_view text;
-    } const cases[] = {
+    };
+    const auto cases = std::to_array<TStrengthCase>({
         {kDefaults, "68.41 bits per password (12 characters from a pool of 52)"},
         {With(12, true, false, false, 1),
          "71.45 bits per password (12 characters from a pool of 62)"},
@@ -277,7 +279,7 @@ TEST(CliStrength, IsLengthTimesLog2OfThePool)
          "111.09 bits per password (20 characters from a pool of 47)"},
         {With(60, false, true, true, 1),
          "312.57 bits per password (60 characters from a pool of 37)"},
-    };
+    });
     for (const auto &c : cases) {
         EXPECT_EQ(StrengthText(c.options), c.text);
     }
@@ -293,8 +295,10 @@ TEST(CliHelp, NamesEveryOptionAndFitsAnEightyColumnTerminal)
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     std::size_t start = 0;
-    for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::size_t end = 0;
+    while ((end = help.find('\n', start)) != std::string::npos) {
         EXPECT_LE(end - start, 80U) << help.substr(start, end - start);
+        start = end + 1;
     }
     EXPECT_EQ(start, help.size()) << "help must end with a newline";
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <ostream>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+// NOLINTNEXTLINE(readability-redundant-declaration): POSIX headers need not declare it (macOS)
 extern char **environ;
 
 namespace {
@@ -56,9 +58,10 @@ std::string ReadAll(int fd)
         ADD_FAILURE() << "lseek failed";
         return text;
     }
-    char buffer[65536];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(n));
+    std::array<char, 65536> buffer{};
+    ssize_t n = 0;
+    while ((n = read(fd, buffer.data(), buffer.size())) > 0) {
+        text.append(buffer.data(), static_cast<std::size_t>(n));
     }
     return text;
 }
@@ -75,8 +78,8 @@ TRun RunCli(const std::vector<std::string> &arguments, TStdout target = TStdout:
         outFd = open("/dev/full", O_WRONLY | O_CLOEXEC);
         break;
     case TStdout::ClosedPipe: {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) == 0) {
+        std::array<int, 2> ends{};
+        if (pipe2(ends.data(), O_CLOEXEC) == 0) {
             (void)close(ends[0]);
             outFd = ends[1];
         }
@@ -141,8 +144,10 @@ std::vector<std::string> Lines(const std::string &text)
 {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::size_t end = 0;
+    while ((end = text.find('\n', start)) != std::string::npos) {
         lines.push_back(text.substr(start, end - start));
+        start = end + 1;
     }
     EXPECT_EQ(start, text.size()) << "output does not end with a newline";
     return lines;
@@ -227,17 +232,18 @@ INSTANTIATE_TEST_SUITE_P(Table, CliOutput, ::testing::ValuesIn(OutputCases()),
 
 TEST(CliProgram, BadInputExitsWith2AndWritesOnlyTheErrorLine)
 {
-    struct {
+    struct TBadInput {
         std::vector<std::string> arguments;
         std::string_view named;
-    } const cases[] = {
+    };
+    const auto cases = std::to_array<TBadInput>({
         {{"--length", "75"}, "'--length'"},
         {{"--length", "abc"}, "'--length'"},
         {{"--count", "0"}, "'--count'"},
         {{"-x"}, "'-x'"},
         {{"-n", "-l"}, "'-l'"},
         {{"-c", "18446744073709551617"}, "'-c'"},
-    };
+    });
     for (const auto &c : cases) {
         const TRun run = RunCli(c.arguments);
         EXPECT_TRUE(run.Exited);
@@ -277,11 +283,12 @@ TEST(CliProgram, StrengthGoesToStandardErrorOnce)
 
 TEST(CliProgram, WriteErrorEndsWithStatus1AndAMessageNotASignal)
 {
-    struct {
+    struct TWriteFailure {
         const char *name;
         TStdout target;
         std::vector<std::string> arguments;
-    } const cases[] = {
+    };
+    const auto cases = std::to_array<TWriteFailure>({
         // One short password fails only when the stream is flushed at the end.
         {"ClosedPipeOnePassword", TStdout::ClosedPipe, {}},
         {"ClosedPipeManyBlocks", TStdout::ClosedPipe, {"-c", "100000"}},
@@ -291,7 +298,7 @@ TEST(CliProgram, WriteErrorEndsWithStatus1AndAMessageNotASignal)
         {"FullDiskManyBlocks", TStdout::DevFull, {"-l", "60", "-c", "100000"}},
         {"FullDiskVersion", TStdout::DevFull, {"--version"}},
 #endif
-    };
+    });
     for (const auto &c : cases) {
         const TRun run = RunCli(c.arguments, c.target);
         EXPECT_TRUE(run.Exited) << c.name << ": ended by signal " << run.Signal;

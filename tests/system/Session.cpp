@@ -28,7 +28,7 @@ int main(int argc, char *argv[])
     });
 
     if (!sessionOk) {
-        std::fputs("session: Generate or Copy did not behave\n", stderr);
+        static_cast<void>(std::fputs("session: Generate or Copy did not behave\n", stderr));
         return 1;
     }
     return status;

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <cstdio>
 #include <unistd.h>
 
@@ -20,7 +21,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() != 3 || (args[1] != "settext" && args[1] != "field")) {
-        std::fputs("usage: quorvane_clipboard_holder settext|field TEXT\n", stderr);
+        static_cast<void>(
+            std::fputs("usage: quorvane_clipboard_holder settext|field TEXT\n", stderr));
         return 2;
     }
 
@@ -32,7 +34,7 @@ int main(int argc, char **argv)
         edit.setText(args[2]);
         edit.show();
         if (!QTest::qWaitForWindowExposed(&edit)) {
-            std::fputs("the field was not shown\n", stderr);
+            static_cast<void>(std::fputs("the field was not shown\n", stderr));
             return 1;
         }
         QTest::keySequence(&edit, QKeySequence::SelectAll);
@@ -40,10 +42,10 @@ int main(int argc, char **argv)
     }
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app] {
-        char buffer[64];
-        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
-            app.quit();
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [] {
+        std::array<char, 64> buffer{};
+        if (read(STDIN_FILENO, buffer.data(), buffer.size()) <= 0) {
+            QApplication::quit();
         }
     });
     QTimer giveUp;
@@ -51,7 +53,9 @@ int main(int argc, char **argv)
     QObject::connect(&giveUp, &QTimer::timeout, &app, [] { QCoreApplication::exit(3); });
     giveUp.start(60'000);
 
-    std::puts("ready");
-    std::fflush(stdout);
+    // Whoever waits for "ready" would wait in vain: give up at once.
+    if (std::puts("ready") < 0 || std::fflush(stdout) != 0) {
+        return 1;
+    }
     return QApplication::exec();
 }

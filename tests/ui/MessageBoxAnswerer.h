@@ -31,6 +31,8 @@ public:
     ~TMessageBoxAnswerer() override { qApp->removeEventFilter(this); }
     TMessageBoxAnswerer(const TMessageBoxAnswerer &) = delete;
     TMessageBoxAnswerer &operator=(const TMessageBoxAnswerer &) = delete;
+    TMessageBoxAnswerer(TMessageBoxAnswerer &&) = delete;
+    TMessageBoxAnswerer &operator=(TMessageBoxAnswerer &&) = delete;
 
     // Runs while a box is open, just before it is answered.
     std::function<void(QMessageBox *)> whileOpen;

@@ -51,7 +51,7 @@ private slots:
         QTest::newRow("released outside") << Qt::LeftButton << false << false;
     }
 
-    void opensOnAClickOnly()
+    void opensOnAClickOnly() const
     {
         QFETCH(Qt::MouseButton, button);
         QFETCH(bool, releaseInside);
@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(opened, opens ? QList<QUrl>{url} : QList<QUrl>{});
     }
 
-    void aFailureToOpenShowsNothing()
+    void aFailureToOpenShowsNothing() const
     {
         TUrlLabel label;
         label.resize(200, 12);
