@@ -30,6 +30,12 @@ public:
         m_after->setFocusPolicy(Qt::StrongFocus);
         NewField();
     }
+    // The widgets are owned by the window; a copy would share them.
+    TSpinEditHarness(const TSpinEditHarness &) = delete;
+    TSpinEditHarness &operator=(const TSpinEditHarness &) = delete;
+    TSpinEditHarness(TSpinEditHarness &&) = delete;
+    TSpinEditHarness &operator=(TSpinEditHarness &&) = delete;
+    ~TSpinEditHarness() = default;
 
     // Shows the window and waits until it is active, so focus changes deliver focus events.
     [[nodiscard]] bool Show()
