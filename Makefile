@@ -1,6 +1,6 @@
 # The two commands of the README, wrapped around the CMake presets.
-#   make run   installs what is missing, builds Release and starts the window
-#   make test  installs what is missing and runs every check and test suite headless
+#   make run   installs what is missing, builds Release and starts the window (scripts/run)
+#   make test  installs what is missing and runs every check and test suite headless (scripts/test)
 .PHONY: run test deps build-release test-asan test-nosan format-check lint bench clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
