@@ -1,33 +1,130 @@
 #include "StyleManager.h"
 
+#include "StoredPictures.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QFile>
+#include <QHash>
+#include <QIcon>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QMetaEnum>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
+#include <QProxyStyle>
+#include <QRect>
 #include <QRegularExpression>
+#include <QSize>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QToolTip>
+#include <QWidget>
+#include <qdrawutil.h>
 
 #include <optional>
+#include <utility>
 
 // A stored style is a resource ":/styles/<name>.json":
-//   { "base": "Fusion",                  the widget style it builds on
-//     "palette": { "Window": "#2b2d30", ... },   every colour group
-//     "disabled": { "Text": "#7b7e82", ... },    disabled group, on top of "palette"
-//     "styleSheet": ":/styles/<name>.qss" }      optional
-// Colour roles are QPalette::ColorRole names.
+//   { "base": "Fusion",                            the widget style it builds on
+//     "palette": { "Window": "#2b2d30", ... },     every colour group
+//     "disabled": { "Text": "#7b7e82", ... },      disabled group, on top of "palette"
+//     "toolTipFrame": "#55595e",                   optional: a 1-pixel tooltip frame
+//     "toolTipPadding": [2, 1],                    with this much room inside it (x, y)
+//     "styleHints": { "SH_...": 0, ... },          optional: hints that differ from the base's
+//     "standardIcons": { "SP_...": ":/styles/<name>/....png", ... } }  optional: PNG pictures
+// Colour roles are QPalette::ColorRole names; hints and icons are named as in QStyle.
+//
+// What the palette cannot reach is done by a proxy of the base style rather than by a style
+// sheet: an application style sheet makes every widget match its rules when it is polished and
+// wraps every drawing call, for the three things Carbon changes there.
 
 namespace {
 
 struct TStyleDescription {
     QString base;
     QPalette palette;
-    QString styleSheet;
+    QColor toolTipFrame; // invalid: the base style's frame and room
+    QSize toolTipPadding;
+    QHash<int, int> styleHints;
+    QHash<int, QString> standardIcons;
+};
+
+// The base style with the description's changes. It owns the base style.
+class TStoredStyle : public QProxyStyle {
+public:
+    TStoredStyle(QStyle *base, TStyleDescription description)
+        : QProxyStyle(base), description_(std::move(description))
+    {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_PanelTipLabel && description_.toolTipFrame.isValid()) {
+            const QBrush fill = option->palette.toolTipBase();
+            qDrawPlainRect(painter, option->rect, description_.toolTipFrame, 1, &fill);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    // The tooltip's text keeps the frame and the padding off its edges: the label's margin on
+    // every side is 1 + this, and its contents stand inside the frame and the padding.
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override
+    {
+        if (metric == PM_ToolTipLabelFrameWidth && description_.toolTipFrame.isValid()) {
+            return 1 + description_.toolTipPadding.width();
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    QRect subElementRect(SubElement element, const QStyleOption *option,
+                         const QWidget *widget) const override
+    {
+        if (element == SE_ShapedFrameContents && description_.toolTipFrame.isValid() &&
+            widget != nullptr && widget->windowType() == Qt::ToolTip) {
+            const int x = 1 + description_.toolTipPadding.width();
+            const int y = 1 + description_.toolTipPadding.height();
+            return option->rect.adjusted(x, y, -x, -y);
+        }
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+
+    // As a style sheet's rule does, a hint answers for widgets: asked without one (a push button
+    // in a dialog's button box sizes itself for the icon the platform would give it), the base
+    // style answers.
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        const auto found = description_.styleHints.constFind(hint);
+        return found != description_.styleHints.cend() && widget != nullptr
+                   ? *found
+                   : QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
+                       const QWidget *widget) const override
+    {
+        const auto found = description_.standardIcons.constFind(standardIcon);
+        if (found == description_.standardIcons.cend()) {
+            return QProxyStyle::standardIcon(standardIcon, option, widget);
+        }
+        // Read when first asked for: most runs never show a message box.
+        QIcon &icon = icons_[standardIcon];
+        if (icon.isNull()) {
+            icon.addPixmap(QPixmap::fromImage(StoredPictures::ReadPng(*found)));
+        }
+        return icon;
+    }
+
+private:
+    TStyleDescription description_;
+    mutable QHash<int, QIcon> icons_;
 };
 
 bool ReadRoles(const QJsonObject &roles, QPalette &palette,
@@ -48,6 +145,38 @@ bool ReadRoles(const QJsonObject &roles, QPalette &palette,
     return true;
 }
 
+// Reads { "<QStyle enumerator name>": value, ... } into `values`, keyed by the enumerator.
+template <typename Enum, typename Value>
+bool ReadStyleValues(const QJsonObject &object, QHash<int, Value> &values,
+                     Value (*convert)(const QJsonValue &, bool &))
+{
+    const QMetaEnum names = QMetaEnum::fromType<Enum>();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        bool known = false;
+        const int key = names.keyToValue(it.key().toLatin1().constData(), &known);
+        bool valid = false;
+        const Value value = convert(it.value(), valid);
+        if (!known || !valid) {
+            return false;
+        }
+        values.insert(key, value);
+    }
+    return true;
+}
+
+int ToInt(const QJsonValue &value, bool &valid)
+{
+    valid = value.isDouble() && value.toDouble() == static_cast<double>(value.toInt());
+    return value.toInt();
+}
+
+QString ToResource(const QJsonValue &value, bool &valid)
+{
+    const QString path = value.toString();
+    valid = path.startsWith(QLatin1String(":/"));
+    return path;
+}
+
 std::optional<TStyleDescription> ReadStyle(const QByteArray &json)
 {
     QJsonParseError error{};
@@ -63,17 +192,26 @@ std::optional<TStyleDescription> ReadStyle(const QByteArray &json)
         !ReadRoles(root.value(QLatin1String("palette")).toObject(), style.palette,
                    {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) ||
         !ReadRoles(root.value(QLatin1String("disabled")).toObject(), style.palette,
-                   {QPalette::Disabled})) {
+                   {QPalette::Disabled}) ||
+        !ReadStyleValues<QStyle::StyleHint>(root.value(QLatin1String("styleHints")).toObject(),
+                                            style.styleHints, ToInt) ||
+        !ReadStyleValues<QStyle::StandardPixmap>(
+            root.value(QLatin1String("standardIcons")).toObject(), style.standardIcons,
+            ToResource)) {
         return std::nullopt;
     }
 
-    const QString sheetPath = root.value(QLatin1String("styleSheet")).toString();
-    if (!sheetPath.isEmpty()) {
-        QFile sheet(sheetPath);
-        if (!sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    const QJsonValue frame = root.value(QLatin1String("toolTipFrame"));
+    if (!frame.isUndefined()) {
+        style.toolTipFrame = QColor::fromString(frame.toString());
+        const QJsonArray padding = root.value(QLatin1String("toolTipPadding")).toArray();
+        bool x = false;
+        bool y = false;
+        style.toolTipPadding = QSize(ToInt(padding.at(0), x), ToInt(padding.at(1), y));
+        if (!style.toolTipFrame.isValid() || padding.size() != 2 || !x || !y ||
+            style.toolTipPadding.width() < 0 || style.toolTipPadding.height() < 0) {
             return std::nullopt;
         }
-        style.styleSheet = QString::fromUtf8(sheet.readAll());
     }
     return style;
 }
@@ -106,10 +244,10 @@ bool TStyleManager::TrySetStyle(const QString &name, bool showErrorBox)
         return false;
     }
 
-    QApplication::setStyle(base);
-    QApplication::setPalette(style->palette);
+    const QPalette palette = style->palette;
+    QApplication::setStyle(new TStoredStyle(base, std::move(*style)));
+    QApplication::setPalette(palette);
     // Tooltips keep the platform theme's palette unless told otherwise.
-    QToolTip::setPalette(style->palette);
-    qApp->setStyleSheet(style->styleSheet);
+    QToolTip::setPalette(palette);
     return true;
 }

@@ -11,6 +11,21 @@
 #include <QTest>
 #include <QToolTip>
 
+namespace {
+
+// The tooltip window on the screen, or nullptr.
+QWidget *VisibleToolTip()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->windowType() == Qt::ToolTip && window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 class TStyleManagerTest : public QObject {
     Q_OBJECT
 
@@ -39,6 +54,12 @@ private slots:
             << QStringLiteral("UnknownBase") << true
             << QStringLiteral("The style \"UnknownBase\" could not be loaded.");
         QTest::newRow("bad colour, no box") << QStringLiteral("BadColour") << false << QString();
+        QTest::newRow("unknown style hint")
+            << QStringLiteral("UnknownHint") << true
+            << QStringLiteral("The style \"UnknownHint\" could not be loaded.");
+        QTest::newRow("tooltip frame without its padding")
+            << QStringLiteral("BadToolTip") << true
+            << QStringLiteral("The style \"BadToolTip\" could not be loaded.");
     }
 
     void missingOrUnreadableStyleKeepsTheLook()
@@ -81,7 +102,6 @@ private slots:
         TMessageBoxAnswerer answerer;
         QVERIFY(TStyleManager::TrySetStyle(QStringLiteral("Carbon"), true));
         QVERIFY(answerer.seen.isEmpty());
-        QVERIFY(!qApp->styleSheet().isEmpty());
         QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase),
                  QApplication::palette().color(QPalette::ToolTipBase));
         QCOMPARE(QToolTip::palette().color(QPalette::ToolTipText),
@@ -129,6 +149,41 @@ private slots:
         const int lightness = QApplication::palette().color(group, role).lightness();
         QVERIFY2(lightness >= minLightness && lightness <= maxLightness,
                  qPrintable(QString::number(lightness)));
+    }
+
+    // A tooltip is a dark box in a 1-pixel frame lighter than itself (the toolkit's frame is in
+    // the text colour: a white box), with its text kept 2 pixels clear of the frame at the sides
+    // and 1 above and below.
+    void carbonTooltipsHaveAQuietFrame()
+    {
+        QWidget owner;
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QToolTip::showText(owner.mapToGlobal(QPoint(5, 5)), QStringLiteral("Strength: 75 bits"),
+                           &owner);
+        QWidget *tip = nullptr;
+        QTRY_VERIFY((tip = VisibleToolTip()) != nullptr);
+        const QImage shown = tip->grab().toImage();
+        QToolTip::hideText();
+
+        const QColor frame(0x55, 0x59, 0x5e);
+        const QColor fill = QApplication::palette().color(QPalette::ToolTipBase);
+        const int right = shown.width() - 1;
+        const int bottom = shown.height() - 1;
+        for (const QPoint edge : {QPoint(0, 0), QPoint(right / 2, 0), QPoint(right, bottom / 2),
+                                  QPoint(right / 2, bottom), QPoint(0, bottom / 2)}) {
+            QCOMPARE(shown.pixelColor(edge), frame);
+        }
+        // Clear of text: two columns inside the frame at each side, one row above and below.
+        for (int y = 1; y < bottom; ++y) {
+            for (const int x : {1, 2, right - 2, right - 1}) {
+                QCOMPARE(shown.pixelColor(x, y), fill);
+            }
+        }
+        for (int x = 1; x < right; ++x) {
+            QCOMPARE(shown.pixelColor(x, 1), fill);
+            QCOMPARE(shown.pixelColor(x, bottom - 1), fill);
+        }
     }
 
     // The toolkit's own light clip-art gives way to Carbon's marks in its message boxes.
