@@ -2,8 +2,10 @@
 
 #include "StoredPictures.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
 #include <QFile>
 #include <QHash>
 #include <QIcon>
@@ -15,6 +17,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QProxyStyle>
 #include <QRect>
 #include <QRegularExpression>
@@ -23,6 +26,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QToolTip>
+#include <QTransform>
 #include <QWidget>
 #include <qdrawutil.h>
 
@@ -44,6 +48,61 @@
 // wraps every drawing call, for the three things Carbon changes there.
 
 namespace {
+
+// Draws with `draw` into a transparent picture of `rect`'s size kept in the pixmap cache under
+// `key` (which must name everything the drawing depends on), then copies the picture to `rect`.
+// Fusion draws a line edit's rounded panel and a group box's frame and title from scratch on
+// every repaint; a click on Generate repaints the password field and, beneath it, its group box,
+// and those two drawings were half of what a click cost. Fusion keeps its button bevels so.
+template <typename Draw>
+void DrawThroughCache(QPainter *painter, const QRect &rect, const QString &key, Draw draw)
+{
+    const QTransform::TransformationType transform = painter->transform().type();
+    if (transform > QTransform::TxTranslate || painter->opacity() < 1.0 || rect.isEmpty()) {
+        draw(painter, rect); // a picture would not be drawn as the shapes are
+        return;
+    }
+    const QPaintDevice *device = painter->device();
+    const qreal ratio = device->devicePixelRatio();
+    const QString cacheKey = QStringLiteral("%1@%2-%3x%4")
+                                 .arg(key)
+                                 .arg(ratio)
+                                 .arg(device->logicalDpiX())
+                                 .arg(device->logicalDpiY());
+    QPixmap picture;
+    if (!QPixmapCache::find(cacheKey, &picture)) {
+        picture = QPixmap((QSizeF(rect.size()) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        // Text in the picture is sized for its resolution: only where that is the target's.
+        if (picture.logicalDpiX() != device->logicalDpiX() ||
+            picture.logicalDpiY() != device->logicalDpiY()) {
+            draw(painter, rect);
+            return;
+        }
+        picture.fill(Qt::transparent);
+        QPainter cached(&picture);
+        cached.setFont(painter->font());
+        cached.setRenderHints(painter->renderHints());
+        draw(&cached, QRect(QPoint(0, 0), rect.size()));
+        cached.end();
+        QPixmapCache::insert(cacheKey, picture);
+    }
+    painter->drawPixmap(rect.topLeft(), picture);
+}
+
+// What a style drawing depends on beyond its own options: the size, state, palette and
+// direction, and the painter's font (the text of a caption is drawn in it).
+QString DrawingKey(const char *element, const QStyleOption &option, const QPainter &painter)
+{
+    return QStringLiteral("quorvane-%1-%2x%3-%4-%5-%6-%7")
+        .arg(QLatin1String(element))
+        .arg(option.rect.width())
+        .arg(option.rect.height())
+        .arg(static_cast<int>(option.state))
+        .arg(option.palette.cacheKey())
+        .arg(static_cast<int>(option.direction))
+        .arg(painter.font().key());
+}
 
 struct TStyleDescription {
     QString base;
@@ -69,7 +128,44 @@ public:
             qDrawPlainRect(painter, option->rect, description_.toolTipFrame, 1, &fill);
             return;
         }
+        const auto *panel = qstyleoption_cast<const QStyleOptionFrame *>(option);
+        if (element == PE_PanelLineEdit && panel != nullptr && !InsideAnotherControl(widget)) {
+            const QString key = DrawingKey("lineedit", *option, *painter) +
+                                QStringLiteral("-%1-%2")
+                                    .arg(panel->lineWidth)
+                                    .arg(static_cast<int>(panel->features));
+            DrawThroughCache(painter, option->rect, key, [&](QPainter *target, const QRect &rect) {
+                QStyleOptionFrame moved = *panel;
+                moved.rect = rect;
+                QProxyStyle::drawPrimitive(element, &moved, target, widget);
+            });
+            return;
+        }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                            QPainter *painter, const QWidget *widget) const override
+    {
+        const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
+        if (control == CC_GroupBox && box != nullptr &&
+            (box->subControls & SC_GroupBoxCheckBox) == 0) {
+            const QString key = DrawingKey("groupbox", *option, *painter) +
+                                QStringLiteral("-%1-%2-%3-%4-%5-")
+                                    .arg(static_cast<int>(box->subControls))
+                                    .arg(static_cast<int>(box->features))
+                                    .arg(static_cast<int>(box->textAlignment))
+                                    .arg(box->lineWidth)
+                                    .arg(box->midLineWidth) +
+                                box->text;
+            DrawThroughCache(painter, option->rect, key, [&](QPainter *target, const QRect &rect) {
+                QStyleOptionGroupBox moved = *box;
+                moved.rect = rect;
+                QProxyStyle::drawComplexControl(control, &moved, target, widget);
+            });
+            return;
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
     }
 
     // The tooltip's text keeps the frame and the padding off its edges: the label's margin on
@@ -123,6 +219,15 @@ public:
     }
 
 private:
+    // The line edit of a spin box or combo box: its panel is the other control's to draw, and
+    // Fusion draws none for it.
+    static bool InsideAnotherControl(const QWidget *widget)
+    {
+        const QWidget *parent = widget != nullptr ? widget->parentWidget() : nullptr;
+        return qobject_cast<const QAbstractSpinBox *>(parent) != nullptr ||
+               qobject_cast<const QComboBox *>(parent) != nullptr;
+    }
+
     TStyleDescription description_;
     mutable QHash<int, QIcon> icons_;
 };

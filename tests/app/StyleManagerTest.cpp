@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QStyle>
 #include <QTest>
 #include <QToolTip>
@@ -202,6 +204,47 @@ private slots:
         QVERIFY(!carbon.isNull());
         QCOMPARE(shown.toImage().convertToFormat(QImage::Format_ARGB32),
                  carbon.convertToFormat(QImage::Format_ARGB32));
+    }
+
+    // Carbon keeps the drawings of group boxes and line edits for their next repaints; one that
+    // differs in what it shows must never come out like another of the same size.
+    void carbonRedrawsWhatChanged()
+    {
+        QWidget window;
+        window.resize(400, 200);
+        auto *first = new QGroupBox(QStringLiteral("Options"), &window);
+        auto *second = new QGroupBox(QStringLiteral("Password"), &window);
+        auto *plain = new QLineEdit(&window);
+        auto *red = new QLineEdit(&window);
+        first->setGeometry(0, 0, 150, 60);
+        second->setGeometry(200, 0, 150, 60);
+        plain->setGeometry(0, 100, 150, 23);
+        red->setGeometry(200, 100, 150, 23);
+        QPalette redBase = red->palette();
+        redBase.setColor(QPalette::Base, Qt::red);
+        red->setPalette(redBase);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QVERIFY(first->grab().toImage() != second->grab().toImage());
+        first->setTitle(QStringLiteral("Password"));
+        QCOMPARE(first->grab().toImage(), second->grab().toImage());
+
+        const QPoint inside(75, 11);
+        QCOMPARE(red->grab().toImage().pixelColor(inside), QColor(Qt::red));
+        QCOMPARE(plain->grab().toImage().pixelColor(inside),
+                 QApplication::palette().color(QPalette::Base));
+
+        red->setFocus();
+        QTRY_VERIFY(red->hasFocus());
+        const QImage unfocused = plain->grab().toImage();
+        QCOMPARE(unfocused.pixelColor(inside), QApplication::palette().color(QPalette::Base));
+        plain->setFocus();
+        QTRY_VERIFY(plain->hasFocus());
+        QVERIFY(plain->grab().toImage() != unfocused);
+        plain->setEnabled(false);
+        QCOMPARE(plain->grab().toImage().pixelColor(inside),
+                 QApplication::palette().color(QPalette::Disabled, QPalette::Base));
     }
 
     void carbonReachesEveryControlOfTheWindow()
