@@ -1,33 +1,235 @@
 #include "StyleManager.h"
 
+#include "StoredPictures.h"
+
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
 #include <QFile>
+#include <QHash>
+#include <QIcon>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QMetaEnum>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QProxyStyle>
+#include <QRect>
 #include <QRegularExpression>
+#include <QSize>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QToolTip>
+#include <QTransform>
+#include <QWidget>
+#include <qdrawutil.h>
 
 #include <optional>
+#include <utility>
 
 // A stored style is a resource ":/styles/<name>.json":
-//   { "base": "Fusion",                  the widget style it builds on
-//     "palette": { "Window": "#2b2d30", ... },   every colour group
-//     "disabled": { "Text": "#7b7e82", ... },    disabled group, on top of "palette"
-//     "styleSheet": ":/styles/<name>.qss" }      optional
-// Colour roles are QPalette::ColorRole names.
+//   { "base": "Fusion",                            the widget style it builds on
+//     "palette": { "Window": "#2b2d30", ... },     every colour group
+//     "disabled": { "Text": "#7b7e82", ... },      disabled group, on top of "palette"
+//     "toolTipFrame": "#55595e",                   optional: a 1-pixel tooltip frame
+//     "toolTipPadding": [2, 1],                    with this much room inside it (x, y)
+//     "styleHints": { "SH_...": 0, ... },          optional: hints that differ from the base's
+//     "standardIcons": { "SP_...": ":/styles/<name>/....png", ... } }  optional: PNG pictures
+// Colour roles are QPalette::ColorRole names; hints and icons are named as in QStyle.
+//
+// What the palette cannot reach is done by a proxy of the base style rather than by a style
+// sheet: an application style sheet makes every widget match its rules when it is polished and
+// wraps every drawing call, for the three things Carbon changes there.
 
 namespace {
+
+// Draws with `draw` into a transparent picture of `rect`'s size kept in the pixmap cache under
+// `key` (which must name everything the drawing depends on), then copies the picture to `rect`.
+// Fusion draws a line edit's rounded panel and a group box's frame and title from scratch on
+// every repaint; a click on Generate repaints the password field and, beneath it, its group box,
+// and those two drawings were half of what a click cost. Fusion keeps its button bevels so.
+template <typename Draw>
+void DrawThroughCache(QPainter *painter, const QRect &rect, const QString &key, Draw draw)
+{
+    const QTransform::TransformationType transform = painter->transform().type();
+    if (transform > QTransform::TxTranslate || painter->opacity() < 1.0 || rect.isEmpty()) {
+        draw(painter, rect); // a picture would not be drawn as the shapes are
+        return;
+    }
+    const QPaintDevice *device = painter->device();
+    const qreal ratio = device->devicePixelRatio();
+    const QString cacheKey = QStringLiteral("%1@%2-%3x%4")
+                                 .arg(key)
+                                 .arg(ratio)
+                                 .arg(device->logicalDpiX())
+                                 .arg(device->logicalDpiY());
+    QPixmap picture;
+    if (!QPixmapCache::find(cacheKey, &picture)) {
+        picture = QPixmap((QSizeF(rect.size()) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        // Text in the picture is sized for its resolution: only where that is the target's.
+        if (picture.logicalDpiX() != device->logicalDpiX() ||
+            picture.logicalDpiY() != device->logicalDpiY()) {
+            draw(painter, rect);
+            return;
+        }
+        picture.fill(Qt::transparent);
+        QPainter cached(&picture);
+        cached.setFont(painter->font());
+        cached.setRenderHints(painter->renderHints());
+        draw(&cached, QRect(QPoint(0, 0), rect.size()));
+        cached.end();
+        QPixmapCache::insert(cacheKey, picture);
+    }
+    painter->drawPixmap(rect.topLeft(), picture);
+}
+
+// What a style drawing depends on beyond its own options: the size, state, palette and
+// direction, and the painter's font (the text of a caption is drawn in it).
+QString DrawingKey(const char *element, const QStyleOption &option, const QPainter &painter)
+{
+    return QStringLiteral("quorvane-%1-%2x%3-%4-%5-%6-%7")
+        .arg(QLatin1String(element))
+        .arg(option.rect.width())
+        .arg(option.rect.height())
+        .arg(static_cast<int>(option.state))
+        .arg(option.palette.cacheKey())
+        .arg(static_cast<int>(option.direction))
+        .arg(painter.font().key());
+}
 
 struct TStyleDescription {
     QString base;
     QPalette palette;
-    QString styleSheet;
+    QColor toolTipFrame; // invalid: the base style's frame and room
+    QSize toolTipPadding;
+    QHash<int, int> styleHints;
+    QHash<int, QString> standardIcons;
+};
+
+// The base style with the description's changes. It owns the base style.
+class TStoredStyle : public QProxyStyle {
+public:
+    TStoredStyle(QStyle *base, TStyleDescription description)
+        : QProxyStyle(base), description_(std::move(description))
+    {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_PanelTipLabel && description_.toolTipFrame.isValid()) {
+            const QBrush fill = option->palette.toolTipBase();
+            qDrawPlainRect(painter, option->rect, description_.toolTipFrame, 1, &fill);
+            return;
+        }
+        const auto *panel = qstyleoption_cast<const QStyleOptionFrame *>(option);
+        if (element == PE_PanelLineEdit && panel != nullptr && !InsideAnotherControl(widget)) {
+            const QString key = DrawingKey("lineedit", *option, *painter) +
+                                QStringLiteral("-%1-%2")
+                                    .arg(panel->lineWidth)
+                                    .arg(static_cast<int>(panel->features));
+            DrawThroughCache(painter, option->rect, key, [&](QPainter *target, const QRect &rect) {
+                QStyleOptionFrame moved = *panel;
+                moved.rect = rect;
+                QProxyStyle::drawPrimitive(element, &moved, target, widget);
+            });
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                            QPainter *painter, const QWidget *widget) const override
+    {
+        const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
+        if (control == CC_GroupBox && box != nullptr &&
+            (box->subControls & SC_GroupBoxCheckBox) == 0) {
+            const QString key = DrawingKey("groupbox", *option, *painter) +
+                                QStringLiteral("-%1-%2-%3-%4-%5-")
+                                    .arg(static_cast<int>(box->subControls))
+                                    .arg(static_cast<int>(box->features))
+                                    .arg(static_cast<int>(box->textAlignment))
+                                    .arg(box->lineWidth)
+                                    .arg(box->midLineWidth) +
+                                box->text;
+            DrawThroughCache(painter, option->rect, key, [&](QPainter *target, const QRect &rect) {
+                QStyleOptionGroupBox moved = *box;
+                moved.rect = rect;
+                QProxyStyle::drawComplexControl(control, &moved, target, widget);
+            });
+            return;
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+
+    // The tooltip's text keeps the frame and the padding off its edges: the label's margin on
+    // every side is 1 + this, and its contents stand inside the frame and the padding.
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override
+    {
+        if (metric == PM_ToolTipLabelFrameWidth && description_.toolTipFrame.isValid()) {
+            return 1 + description_.toolTipPadding.width();
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    QRect subElementRect(SubElement element, const QStyleOption *option,
+                         const QWidget *widget) const override
+    {
+        if (element == SE_ShapedFrameContents && description_.toolTipFrame.isValid() &&
+            widget != nullptr && widget->windowType() == Qt::ToolTip) {
+            const int x = 1 + description_.toolTipPadding.width();
+            const int y = 1 + description_.toolTipPadding.height();
+            return option->rect.adjusted(x, y, -x, -y);
+        }
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+
+    // As a style sheet's rule does, a hint answers for widgets: asked without one (a push button
+    // in a dialog's button box sizes itself for the icon the platform would give it), the base
+    // style answers.
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        const auto found = description_.styleHints.constFind(hint);
+        return found != description_.styleHints.cend() && widget != nullptr
+                   ? *found
+                   : QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
+                       const QWidget *widget) const override
+    {
+        const auto found = description_.standardIcons.constFind(standardIcon);
+        if (found == description_.standardIcons.cend()) {
+            return QProxyStyle::standardIcon(standardIcon, option, widget);
+        }
+        // Read when first asked for: most runs never show a message box.
+        QIcon &icon = icons_[standardIcon];
+        if (icon.isNull()) {
+            icon.addPixmap(QPixmap::fromImage(StoredPictures::ReadPng(*found)));
+        }
+        return icon;
+    }
+
+private:
+    // The line edit of a spin box or combo box: its panel is the other control's to draw, and
+    // Fusion draws none for it.
+    static bool InsideAnotherControl(const QWidget *widget)
+    {
+        const QWidget *parent = widget != nullptr ? widget->parentWidget() : nullptr;
+        return qobject_cast<const QAbstractSpinBox *>(parent) != nullptr ||
+               qobject_cast<const QComboBox *>(parent) != nullptr;
+    }
+
+    TStyleDescription description_;
+    mutable QHash<int, QIcon> icons_;
 };
 
 bool ReadRoles(const QJsonObject &roles, QPalette &palette,
@@ -48,6 +250,38 @@ bool ReadRoles(const QJsonObject &roles, QPalette &palette,
     return true;
 }
 
+// Reads { "<QStyle enumerator name>": value, ... } into `values`, keyed by the enumerator.
+template <typename Enum, typename Value>
+bool ReadStyleValues(const QJsonObject &object, QHash<int, Value> &values,
+                     Value (*convert)(const QJsonValue &, bool &))
+{
+    const QMetaEnum names = QMetaEnum::fromType<Enum>();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        bool known = false;
+        const int key = names.keyToValue(it.key().toLatin1().constData(), &known);
+        bool valid = false;
+        const Value value = convert(it.value(), valid);
+        if (!known || !valid) {
+            return false;
+        }
+        values.insert(key, value);
+    }
+    return true;
+}
+
+int ToInt(const QJsonValue &value, bool &valid)
+{
+    valid = value.isDouble() && value.toDouble() == static_cast<double>(value.toInt());
+    return value.toInt();
+}
+
+QString ToResource(const QJsonValue &value, bool &valid)
+{
+    const QString path = value.toString();
+    valid = path.startsWith(QLatin1String(":/"));
+    return path;
+}
+
 std::optional<TStyleDescription> ReadStyle(const QByteArray &json)
 {
     QJsonParseError error{};
@@ -63,17 +297,26 @@ std::optional<TStyleDescription> ReadStyle(const QByteArray &json)
         !ReadRoles(root.value(QLatin1String("palette")).toObject(), style.palette,
                    {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) ||
         !ReadRoles(root.value(QLatin1String("disabled")).toObject(), style.palette,
-                   {QPalette::Disabled})) {
+                   {QPalette::Disabled}) ||
+        !ReadStyleValues<QStyle::StyleHint>(root.value(QLatin1String("styleHints")).toObject(),
+                                            style.styleHints, ToInt) ||
+        !ReadStyleValues<QStyle::StandardPixmap>(
+            root.value(QLatin1String("standardIcons")).toObject(), style.standardIcons,
+            ToResource)) {
         return std::nullopt;
     }
 
-    const QString sheetPath = root.value(QLatin1String("styleSheet")).toString();
-    if (!sheetPath.isEmpty()) {
-        QFile sheet(sheetPath);
-        if (!sheet.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    const QJsonValue frame = root.value(QLatin1String("toolTipFrame"));
+    if (!frame.isUndefined()) {
+        style.toolTipFrame = QColor::fromString(frame.toString());
+        const QJsonArray padding = root.value(QLatin1String("toolTipPadding")).toArray();
+        bool x = false;
+        bool y = false;
+        style.toolTipPadding = QSize(ToInt(padding.at(0), x), ToInt(padding.at(1), y));
+        if (!style.toolTipFrame.isValid() || padding.size() != 2 || !x || !y ||
+            style.toolTipPadding.width() < 0 || style.toolTipPadding.height() < 0) {
             return std::nullopt;
         }
-        style.styleSheet = QString::fromUtf8(sheet.readAll());
     }
     return style;
 }
@@ -106,10 +349,10 @@ bool TStyleManager::TrySetStyle(const QString &name, bool showErrorBox)
         return false;
     }
 
-    QApplication::setStyle(base);
-    QApplication::setPalette(style->palette);
+    const QPalette palette = style->palette;
+    QApplication::setStyle(new TStoredStyle(base, std::move(*style)));
+    QApplication::setPalette(palette);
     // Tooltips keep the platform theme's palette unless told otherwise.
-    QToolTip::setPalette(style->palette);
-    qApp->setStyleSheet(style->styleSheet);
+    QToolTip::setPalette(palette);
     return true;
 }

@@ -3,9 +3,11 @@
 //
 //   bench_generate [--clicks N]
 //
-// Prints "clicks=N median_us=X p99_us=Y". The widgets are found by their object names, so a
-// window that does not have them yet prints "n/a (...)" and exits 0.
+// Prints "clicks=N median_us=X p99_us=Y". The window wears the Carbon style, as in the program,
+// since the style decides what a repaint of the button and the field costs. The widgets are found
+// by their object names, so a window that does not have them yet prints "n/a (...)" and exits 0.
 #include "FormMain.h"
+#include "StyleManager.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -69,6 +71,10 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     const QApplication application(argc, argv);
+    if (!TStyleManager::TrySetStyle(QStringLiteral("Carbon"), false)) {
+        std::cerr << "bench_generate: the Carbon style could not be applied\n";
+        return 1;
+    }
 
     TfrmMain frmMain;
     auto *button = frmMain.findChild<QPushButton *>(QStringLiteral("btnGeneratePassword"));

@@ -1,13 +1,16 @@
 #include "FormMain.h"
 
 #include "CommonMethods.h"
+#include "FormFont.h"
 #include "QuorvaneBranding.h"
+#include "StoredPictures.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 
@@ -91,26 +94,18 @@ QString StrengthText(int count, qsizetype poolLength)
 
 TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent)
 {
-    // The form's font is Segoe UI. Where the system lacks it, these come closest in shape and
-    // width, so the captions fit the form as it was drawn.
-    QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
-                               {QStringLiteral("Selawik"), QStringLiteral("Liberation Sans")});
-
     // The form fixes the size; the title bar offers the system menu, minimize and close, and
     // no maximize (window flags are not a form property).
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    // The form's font, Segoe UI at 9 points (12 pixels at 96 dpi), is set before the controls
+    // are made so that they take it from the start: every control shares it, and those with a
+    // font of their own (the link) keep theirs.
+    QFont formFont(FormFont::Family());
+    formFont.setPointSize(9);
+    setFont(formFont);
     setupUi(this);
-
-    // Every control shares the form's font. Under an application style sheet a window's font
-    // does not reach the controls inside its group boxes, so each control is given it here;
-    // those with a font of their own (the link) keep theirs.
-    for (QWidget *control : findChildren<QWidget *>()) {
-        if (!control->testAttribute(Qt::WA_SetFont)) {
-            control->setFont(font());
-        }
-    }
 
     // Labels and check boxes fit their captions, as the form's were drawn to: they keep their
     // place and never shrink, but a wider font than the form's must not cut a caption off.
@@ -121,6 +116,9 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent)
     }
 
     new TTooltipColours(edtPassword);
+    // Given here rather than in the form, whose loader would have the picture's format guessed.
+    Image1->setPixmap(
+        QPixmap::fromImage(StoredPictures::ReadPng(QStringLiteral(":/logo/logo-64.png"))));
 
     RzLabel4->setText(QuorvaneBranding::Copyright());
     RzURLLabel1->setText(QuorvaneBranding::HomepageUrl());

@@ -1,12 +1,14 @@
 #include "UrlLabel.h"
 
+#include "FormFont.h"
+
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPalette>
 
 TUrlLabel::TUrlLabel(QWidget *parent) : QLabel(parent)
 {
-    QFont linkFont(QStringLiteral("Segoe UI"));
+    QFont linkFont(FormFont::Family());
     linkFont.setPixelSize(11);
     linkFont.setUnderline(true);
     setFont(linkFont);

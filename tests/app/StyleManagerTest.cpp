@@ -7,12 +7,29 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QStyle>
 #include <QTest>
 #include <QToolTip>
 
 #include <array>
 #include <utility>
+
+namespace {
+
+// The tooltip window on the screen, or nullptr.
+QWidget *VisibleToolTip()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->windowType() == Qt::ToolTip && window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 class TStyleManagerTest : public QObject {
     Q_OBJECT
@@ -42,6 +59,12 @@ private slots:
             << QStringLiteral("UnknownBase") << true
             << QStringLiteral("The style \"UnknownBase\" could not be loaded.");
         QTest::newRow("bad colour, no box") << QStringLiteral("BadColour") << false << QString();
+        QTest::newRow("unknown style hint")
+            << QStringLiteral("UnknownHint") << true
+            << QStringLiteral("The style \"UnknownHint\" could not be loaded.");
+        QTest::newRow("tooltip frame without its padding")
+            << QStringLiteral("BadToolTip") << true
+            << QStringLiteral("The style \"BadToolTip\" could not be loaded.");
     }
 
     void missingOrUnreadableStyleKeepsTheLook()
@@ -84,7 +107,6 @@ private slots:
         TMessageBoxAnswerer answerer;
         QVERIFY(TStyleManager::TrySetStyle(QStringLiteral("Carbon"), true));
         QVERIFY(answerer.seen.isEmpty());
-        QVERIFY(!qApp->styleSheet().isEmpty());
         QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase),
                  QApplication::palette().color(QPalette::ToolTipBase));
         QCOMPARE(QToolTip::palette().color(QPalette::ToolTipText),
@@ -134,6 +156,41 @@ private slots:
                  qPrintable(QString::number(lightness)));
     }
 
+    // A tooltip is a dark box in a 1-pixel frame lighter than itself (the toolkit's frame is in
+    // the text colour: a white box), with its text kept 2 pixels clear of the frame at the sides
+    // and 1 above and below.
+    void carbonTooltipsHaveAQuietFrame()
+    {
+        QWidget owner;
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QToolTip::showText(owner.mapToGlobal(QPoint(5, 5)), QStringLiteral("Strength: 75 bits"),
+                           &owner);
+        QWidget *tip = nullptr;
+        QTRY_VERIFY((tip = VisibleToolTip()) != nullptr);
+        const QImage shown = tip->grab().toImage();
+        QToolTip::hideText();
+
+        const QColor frame(0x55, 0x59, 0x5e);
+        const QColor fill = QApplication::palette().color(QPalette::ToolTipBase);
+        const int right = shown.width() - 1;
+        const int bottom = shown.height() - 1;
+        for (const QPoint edge : {QPoint(0, 0), QPoint(right / 2, 0), QPoint(right, bottom / 2),
+                                  QPoint(right / 2, bottom), QPoint(0, bottom / 2)}) {
+            QCOMPARE(shown.pixelColor(edge), frame);
+        }
+        // Clear of text: two columns inside the frame at each side, one row above and below.
+        for (int y = 1; y < bottom; ++y) {
+            for (const int x : {1, 2, right - 2, right - 1}) {
+                QCOMPARE(shown.pixelColor(x, y), fill);
+            }
+        }
+        for (int x = 1; x < right; ++x) {
+            QCOMPARE(shown.pixelColor(x, 1), fill);
+            QCOMPARE(shown.pixelColor(x, bottom - 1), fill);
+        }
+    }
+
     // The toolkit's own light clip-art gives way to Carbon's marks in its message boxes.
     void carbonMessageBoxesUseItsOwnMarks()
     {
@@ -150,6 +207,47 @@ private slots:
         QVERIFY(!carbon.isNull());
         QCOMPARE(shown.toImage().convertToFormat(QImage::Format_ARGB32),
                  carbon.convertToFormat(QImage::Format_ARGB32));
+    }
+
+    // Carbon keeps the drawings of group boxes and line edits for their next repaints; one that
+    // differs in what it shows must never come out like another of the same size.
+    void carbonRedrawsWhatChanged()
+    {
+        QWidget window;
+        window.resize(400, 200);
+        auto *first = new QGroupBox(QStringLiteral("Options"), &window);
+        auto *second = new QGroupBox(QStringLiteral("Password"), &window);
+        auto *plain = new QLineEdit(&window);
+        auto *red = new QLineEdit(&window);
+        first->setGeometry(0, 0, 150, 60);
+        second->setGeometry(200, 0, 150, 60);
+        plain->setGeometry(0, 100, 150, 23);
+        red->setGeometry(200, 100, 150, 23);
+        QPalette redBase = red->palette();
+        redBase.setColor(QPalette::Base, Qt::red);
+        red->setPalette(redBase);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QVERIFY(first->grab().toImage() != second->grab().toImage());
+        first->setTitle(QStringLiteral("Password"));
+        QCOMPARE(first->grab().toImage(), second->grab().toImage());
+
+        const QPoint inside(75, 11);
+        QCOMPARE(red->grab().toImage().pixelColor(inside), QColor(Qt::red));
+        QCOMPARE(plain->grab().toImage().pixelColor(inside),
+                 QApplication::palette().color(QPalette::Base));
+
+        red->setFocus();
+        QTRY_VERIFY(red->hasFocus());
+        const QImage unfocused = plain->grab().toImage();
+        QCOMPARE(unfocused.pixelColor(inside), QApplication::palette().color(QPalette::Base));
+        plain->setFocus();
+        QTRY_VERIFY(plain->hasFocus());
+        QVERIFY(plain->grab().toImage() != unfocused);
+        plain->setEnabled(false);
+        QCOMPARE(plain->grab().toImage().pixelColor(inside),
+                 QApplication::palette().color(QPalette::Disabled, QPalette::Base));
     }
 
     void carbonReachesEveryControlOfTheWindow()

@@ -8,6 +8,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
@@ -64,7 +66,16 @@ private slots:
     {
         QCOMPARE(form->windowTitle(), QStringLiteral("Quorvane"));
         QCOMPARE(form->objectName(), QStringLiteral("frmMain"));
-        QCOMPARE(form->font().family(), QStringLiteral("Segoe UI"));
+        // Segoe UI, or where it is missing the closest family that is installed, asked for by
+        // name so that the captions are drawn in it.
+        const QStringList closest = {QStringLiteral("Segoe UI"), QStringLiteral("Selawik"),
+                                     QStringLiteral("Liberation Sans")};
+        const QString family = form->font().family();
+        QVERIFY2(closest.contains(family), qPrintable(family));
+        QCOMPARE(QFontInfo(form->font()).family(), family);
+        for (const QString &better : closest.first(closest.indexOf(family))) {
+            QVERIFY2(!QFontDatabase::hasFamily(better), qPrintable(better));
+        }
         QCOMPARE(form->font().pointSize(), 9);
 
         QCOMPARE(form->edtCharacterCount->minimum(), 6);

@@ -2,6 +2,8 @@
 
 #include "UrlLabel.h"
 
+#include "FormFont.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QTest>
@@ -31,7 +33,7 @@ private slots:
         window.setFont(QFont(QStringLiteral("Serif"), 14)); // the link keeps its own font
         TUrlLabel label(&window);
 
-        QCOMPARE(label.font().family(), QStringLiteral("Segoe UI"));
+        QCOMPARE(label.font().family(), FormFont::Family());
         QCOMPARE(label.font().pixelSize(), 11);
         QVERIFY(label.font().underline());
         for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace FormFont {
+
+// The family the window's captions are drawn in: Segoe UI, the form's font, where it is
+// installed; otherwise the first installed of the families closest to it in shape and width
+// (Selawik, then Liberation Sans), so that the captions fit the form as it was drawn; Segoe UI
+// again when none is, for the toolkit's own fallback.
+//
+// The installed family is asked for by name rather than through a substitution of Segoe UI:
+// each family asked for that is not installed makes the font matcher sort every installed font
+// for fallbacks, which cost a twentieth of the program's start-up.
+[[nodiscard]] QString Family();
+
+} // namespace FormFont
