@@ -51,6 +51,8 @@ int RunQuorvane(int &argc, char **argv, const std::function<void(TfrmMain &)> &w
     TApplication::setApplicationName(QStringLiteral("Quorvane"));
     TApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
     TApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
+    // Ties the window to its menu entry and icon on Wayland and in docks.
+    TApplication::setDesktopFileName(QStringLiteral("org.quorvane.Quorvane"));
     // The result does not matter: without the style the program works in the default look.
     static_cast<void>(TStyleManager::TrySetStyle(QStringLiteral("Carbon"), true));
 
