@@ -197,7 +197,7 @@ public:
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override
     {
-        const auto found = description_.styleHints.constFind(hint);
+        const auto found = description_.styleHints.constFind(static_cast<int>(hint));
         return found != description_.styleHints.cend() && widget != nullptr
                    ? *found
                    : QProxyStyle::styleHint(hint, option, widget, returnData);
@@ -206,12 +206,12 @@ public:
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
                        const QWidget *widget) const override
     {
-        const auto found = description_.standardIcons.constFind(standardIcon);
+        const auto found = description_.standardIcons.constFind(static_cast<int>(standardIcon));
         if (found == description_.standardIcons.cend()) {
             return QProxyStyle::standardIcon(standardIcon, option, widget);
         }
         // Read when first asked for: most runs never show a message box.
-        QIcon &icon = icons_[standardIcon];
+        QIcon &icon = icons_[static_cast<int>(standardIcon)];
         if (icon.isNull()) {
             icon.addPixmap(QPixmap::fromImage(StoredPictures::ReadPng(*found)));
         }
@@ -277,7 +277,7 @@ int ToInt(const QJsonValue &value, bool &valid)
 
 QString ToResource(const QJsonValue &value, bool &valid)
 {
-    const QString path = value.toString();
+    QString path = value.toString();
     valid = path.startsWith(QLatin1String(":/"));
     return path;
 }
