@@ -25,6 +25,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QThread>
 #include <QToolTip>
 #include <QTransform>
 #include <QWidget>
@@ -60,6 +61,10 @@ void DrawThroughCache(QPainter *painter, const QRect &rect, const QString &key, 
     const QTransform::TransformationType transform = painter->transform().type();
     if (transform > QTransform::TxTranslate || painter->opacity() < 1.0 || rect.isEmpty()) {
         draw(painter, rect); // a picture would not be drawn as the shapes are
+        return;
+    }
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        draw(painter, rect); // pictures and their cache belong to the user-interface thread
         return;
     }
     const QPaintDevice *device = painter->device();
