@@ -1,7 +1,7 @@
 # The two commands of the README, wrapped around the CMake presets.
 #   make run   installs what is missing, builds Release and starts the window (scripts/run)
 #   make test  installs what is missing and runs every check and test suite headless (scripts/test)
-.PHONY: run test deps build-release test-asan test-nosan format-check lint bench clean
+.PHONY: run test deps build-release test-asan test-nosan test-package format-check lint bench clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -30,11 +30,16 @@ test-nosan:
 	cmake --build --preset nosan -j $(JOBS)
 	ctest --preset nosan -j $(JOBS)
 
+# The Debian packages as a distribution would take them, from the Release build: lintian on both
+# .deb files, hardening-check on both programs.
+test-package: build-release
+	ctest --preset release -L release -j $(JOBS)
+
 # clang-tidy and cppcheck on our own sources, with the asan build's compile commands.
 lint: test-asan
 	./scripts/lint build/asan
 
-test: deps format-check test-asan test-nosan lint
+test: deps format-check test-asan test-nosan test-package lint
 
 # Start-up, memory, Generate latency and the composer against pwgen: one table.
 bench: deps
