@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
@@ -90,6 +91,36 @@ QString StrengthText(int count, qsizetype poolLength)
         .arg(poolLength);
 }
 
+// Moves the label's buddy and the controls to its right on the same row right, so that they
+// keep the form's gap after the label, without passing the inside of their parent.
+void ShiftRowAfter(const QLabel *label)
+{
+    constexpr int kGap = 6;
+    QWidget *buddy = label->buddy();
+    const QWidget *parent = label->parentWidget();
+    if (buddy == nullptr || parent == nullptr) {
+        return;
+    }
+    const int wanted = label->geometry().right() + kGap + 1 - buddy->x();
+    if (wanted <= 0) {
+        return;
+    }
+    const QRect row(buddy->x(), label->y(), parent->width() - buddy->x(), label->height());
+    QWidgetList moved;
+    int rightmost = 0;
+    for (QWidget *sibling : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (sibling != label && sibling->geometry().intersects(row)) {
+            moved.append(sibling);
+            rightmost = std::max(rightmost, sibling->geometry().right());
+        }
+    }
+    const int room = parent->contentsRect().right() - kGap - rightmost;
+    const int shift = std::min(wanted, std::max(room, 0));
+    for (QWidget *sibling : moved) {
+        sibling->move(sibling->x() + shift, sibling->y());
+    }
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent)
@@ -113,6 +144,12 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent)
              RzLabel1, RzLabel2, RzLabel3, chkNumbers, chkSymbols, chkUppercaseOnly}) {
         captioned->resize(std::max(captioned->width(), captioned->sizeHint().width()),
                           captioned->height());
+    }
+    // A label grown that way must not reach under its field (DejaVu Sans, where Liberation Sans
+    // is missing, is wider): the field and what follows it on its row move right by as much,
+    // as far as the group box leaves room.
+    for (QLabel *label : {RzLabel1, RzLabel2}) {
+        ShiftRowAfter(label);
     }
 
     new TTooltipColours(edtPassword);
