@@ -134,7 +134,7 @@ Qt's options, which every Qt program takes (also with two dashes):
   -session ID                 restore a session (the session manager passes it)
   -style NAME                 the widget style, also -style=NAME
   -stylesheet FILE            a Qt style sheet, also -stylesheet=FILE
-  -widgetcount                print how many widgets were made, at the end
+  -widgetcount                at the end, print how many widgets were left
 On X11 (the xcb plugin):
   -display DISPLAY            the X server to connect to, instead of $DISPLAY
   -geometry GEOMETRY          the same as -qwindowgeometry

@@ -91,20 +91,23 @@ QString StrengthText(int count, qsizetype poolLength)
         .arg(poolLength);
 }
 
-// Moves the label's buddy and the controls to its right on the same row right, so that they
-// keep the form's gap after the label, without passing the inside of their parent.
+// Moves the label's buddy and the controls to its right on the same row right when the label's
+// text would reach under the buddy, so that a small gap separates them again, without passing
+// the inside of their parent. A text that fits leaves the row as the form has it.
 void ShiftRowAfter(const QLabel *label)
 {
-    constexpr int kGap = 6;
+    constexpr int kGap = 4;
     QWidget *buddy = label->buddy();
     const QWidget *parent = label->parentWidget();
     if (buddy == nullptr || parent == nullptr) {
         return;
     }
-    const int wanted = label->geometry().right() + kGap + 1 - buddy->x();
-    if (wanted <= 0) {
+    const int textEnd = label->x() + label->contentsRect().left() +
+                        label->fontMetrics().horizontalAdvance(label->text());
+    if (textEnd <= buddy->x()) {
         return;
     }
+    const int wanted = textEnd + kGap - buddy->x();
     const QRect row(buddy->x(), label->y(), parent->width() - buddy->x(), label->height());
     QWidgetList moved;
     int rightmost = 0;
@@ -145,7 +148,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent)
         captioned->resize(std::max(captioned->width(), captioned->sizeHint().width()),
                           captioned->height());
     }
-    // A label grown that way must not reach under its field (DejaVu Sans, where Liberation Sans
+    // A label's text must not reach under its field either (DejaVu Sans, where Liberation Sans
     // is missing, is wider): the field and what follows it on its row move right by as much,
     // as far as the group box leaves room.
     for (QLabel *label : {RzLabel1, RzLabel2}) {
