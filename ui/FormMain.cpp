@@ -92,8 +92,8 @@ QString StrengthText(int count, qsizetype poolLength)
 }
 
 // Moves the label's buddy and the controls to its right on the same row right when the label's
-// text would reach under the buddy, so that a small gap separates them again, without passing
-// the inside of their parent. A text that fits leaves the row as the form has it.
+// text would reach under the buddy or touch it, so that a small gap separates them again, without
+// passing the inside of their parent. A text that fits leaves the row as the form has it.
 void ShiftRowAfter(const QLabel *label)
 {
     constexpr int kGap = 4;
@@ -104,7 +104,7 @@ void ShiftRowAfter(const QLabel *label)
     }
     const int textEnd = label->x() + label->contentsRect().left() +
                         label->fontMetrics().horizontalAdvance(label->text());
-    if (textEnd <= buddy->x()) {
+    if (textEnd < buddy->x()) {
         return;
     }
     const int wanted = textEnd + kGap - buddy->x();

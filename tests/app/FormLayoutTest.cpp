@@ -157,7 +157,8 @@ private slots:
                         }
                     }
                 }
-                if (occupied.intersects(caption.Rect)) {
+                // Touching counts: a caption needs a pixel of room at either end.
+                if (occupied.intersects(caption.Rect.adjusted(-1, 0, 1, 0))) {
                     faults << name + QStringLiteral(": the caption \"%1\" crosses %2")
                                          .arg(caption.Text, other->objectName());
                 }
