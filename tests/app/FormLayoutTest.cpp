@@ -37,7 +37,7 @@ QRect TextRect(const QWidget *owner, const QRect &area, Qt::Alignment alignment,
     const QFontMetrics metrics(owner->font());
     const QSize size(metrics.horizontalAdvance(text), metrics.height());
     const QRect local = QStyle::alignedRect(owner->layoutDirection(), alignment, size, area);
-    return QRect(owner->mapTo(owner->window(), local.topLeft()), local.size());
+    return {owner->mapTo(owner->window(), local.topLeft()), local.size()};
 }
 
 // Every caption of the window: labels, check boxes, group box titles and buttons.
@@ -88,7 +88,7 @@ std::vector<TCaption> Captions(QWidget *window)
 
 QRect InWindow(const QWidget *widget)
 {
-    return QRect(widget->parentWidget()->mapTo(widget->window(), widget->pos()), widget->size());
+    return {widget->parentWidget()->mapTo(widget->window(), widget->pos()), widget->size()};
 }
 
 } // namespace
