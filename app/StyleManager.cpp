@@ -7,11 +7,13 @@
 #include <QColor>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QHash>
 #include <QIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMargins>
 #include <QMessageBox>
 #include <QMetaEnum>
 #include <QPainter>
@@ -31,6 +33,7 @@
 #include <QWidget>
 #include <qdrawutil.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -133,6 +136,9 @@ public:
             qDrawPlainRect(painter, option->rect, description_.toolTipFrame, 1, &fill);
             return;
         }
+        if (element == PE_FrameGroupBox && DrawGroupBoxFrame(option, painter, widget)) {
+            return;
+        }
         const auto *panel = qstyleoption_cast<const QStyleOptionFrame *>(option);
         if (element == PE_PanelLineEdit && panel != nullptr && !InsideAnotherControl(widget)) {
             const QString key = DrawingKey("lineedit", *option, *painter) +
@@ -224,6 +230,36 @@ public:
     }
 
 private:
+    // Fusion's group-box frame, its own picture stretched around the box below the title, with
+    // the picture read as PNG: Fusion's loader guesses the format, which loads every image-format
+    // plugin. Only for a titled box without a check box, the only kind Fusion frames so; false
+    // for the rest, which Fusion draws.
+    bool DrawGroupBoxFrame(const QStyleOption *option, QPainter *painter,
+                           const QWidget *widget) const
+    {
+        const auto *box = qobject_cast<const QGroupBox *>(widget);
+        if (baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0 ||
+            box == nullptr || box->isCheckable() || box->title().isEmpty() ||
+            QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            return false; // pixmaps belong to the user-interface thread
+        }
+        if (groupBoxFrame_.isNull()) {
+            groupBoxFrame_ = QPixmap::fromImage(StoredPictures::ReadPng(
+                QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png")));
+            if (groupBoxFrame_.isNull()) {
+                return false;
+            }
+        }
+        constexpr int kBelowTitle = 3;
+        constexpr int kBorder = 6;
+        const int top = std::max(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
+                                 option->fontMetrics.height()) +
+                        kBelowTitle;
+        qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0),
+                          QMargins(kBorder, kBorder, kBorder, kBorder), groupBoxFrame_);
+        return true;
+    }
+
     // The line edit of a spin box or combo box: its panel is the other control's to draw, and
     // Fusion draws none for it.
     static bool InsideAnotherControl(const QWidget *widget)
@@ -235,6 +271,7 @@ private:
 
     TStyleDescription description_;
     mutable QHash<int, QIcon> icons_;
+    mutable QPixmap groupBoxFrame_;
 };
 
 bool ReadRoles(const QJsonObject &roles, QPalette &palette,

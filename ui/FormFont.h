@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 namespace FormFont {
@@ -13,5 +14,10 @@ namespace FormFont {
 // each family asked for that is not installed makes the font matcher sort every installed font
 // for fallbacks, which cost a twentieth of the program's start-up.
 [[nodiscard]] QString Family();
+
+// The form's font: Family() at 9 points (12 pixels at 96 dpi). The program makes it the
+// application's font before it makes the window, so that the window, its message box and its
+// tooltips share one font (and one font engine).
+[[nodiscard]] QFont Font();
 
 } // namespace FormFont
