@@ -10,10 +10,12 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolTip>
 
 #include <array>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -248,6 +250,38 @@ private slots:
         plain->setEnabled(false);
         QCOMPARE(plain->grab().toImage().pixelColor(inside),
                  QApplication::palette().color(QPalette::Disabled, QPalette::Base));
+    }
+
+    // Carbon frames a group box with its own reading of Fusion's frame picture; the box must
+    // come out as Fusion draws it, with and without a title.
+    void carbonGroupBoxesLookAsFusionDrawsThem_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("checkable");
+        QTest::newRow("titled") << QStringLiteral("Your New Password") << false;
+        QTest::newRow("untitled") << QString() << false;
+        QTest::newRow("checkable") << QStringLiteral("Options") << true;
+    }
+
+    void carbonGroupBoxesLookAsFusionDrawsThem()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, checkable);
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        QVERIFY(fusion != nullptr);
+        QWidget window;
+        window.resize(300, 250);
+        auto *carbon = new QGroupBox(title, &window);
+        auto *plain = new QGroupBox(title, &window);
+        for (QGroupBox *box : {carbon, plain}) {
+            box->setCheckable(checkable);
+        }
+        plain->setStyle(fusion.get());
+        carbon->setGeometry(6, 6, 265, 104);
+        plain->setGeometry(6, 120, 265, 104);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(carbon->grab().toImage(), plain->grab().toImage());
     }
 
     void carbonReachesEveryControlOfTheWindow()
