@@ -16,8 +16,9 @@ namespace {
 
 // The application icon for a window on a screen of `pixelRatio` device pixels per pixel: the
 // images up to the first that covers the 128 pixels task bars show at most (every image on
-// macOS, whose Dock shows up to 256). They are stored undecoded, so giving the icon before the
-// window is shown costs no decoding (bench/README.md).
+// macOS, whose Dock shows up to 256). Those up to 128 pixels are stored undecoded, so giving the
+// icon before the window is shown costs no decoding; the 256-pixel one, for high resolutions
+// and macOS only, is a PNG so as not to weigh on every start (bench/README.md).
 QIcon ApplicationIcon(qreal pixelRatio)
 {
 #ifdef Q_OS_MACOS
@@ -25,11 +26,15 @@ QIcon ApplicationIcon(qreal pixelRatio)
 #else
     constexpr bool allImages = false;
 #endif
+    constexpr int kLargestUndecoded = 128;
     const qreal largestShown = 128 * pixelRatio;
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256}) {
-        const QImage image = StoredPictures::ReadRgba(
-            QStringLiteral(":/icons/quorvane-%1.rgba").arg(size), QSize(size, size));
+        const QImage image =
+            size <= kLargestUndecoded
+                ? StoredPictures::ReadRgba(QStringLiteral(":/icons/quorvane-%1.rgba").arg(size),
+                                           QSize(size, size))
+                : StoredPictures::ReadPng(QStringLiteral(":/icons/quorvane-%1.png").arg(size));
         if (!image.isNull()) {
             icon.addPixmap(QPixmap::fromImage(image));
         }

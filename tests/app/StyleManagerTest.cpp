@@ -52,6 +52,9 @@ private slots:
         QTest::newRow("a path, not a name")
             << QStringLiteral("../styles/Carbon") << true
             << QStringLiteral("The style \"../styles/Carbon\" was not found.");
+        QTest::newRow("a letter beyond ASCII")
+            << QStringLiteral("Carb\u00f6n") << true
+            << QStringLiteral("The style \"Carb\u00f6n\" was not found.");
         QTest::newRow("empty") << QString() << true
                                << QStringLiteral("The style \"\" was not found.");
         QTest::newRow("unknown colour role")
@@ -252,8 +255,8 @@ private slots:
                  QApplication::palette().color(QPalette::Disabled, QPalette::Base));
     }
 
-    // Carbon frames a group box with its own reading of Fusion's frame picture; the box must
-    // come out as Fusion draws it, with and without a title.
+    // Carbon frames a group box with its own reading of Fusion's frame picture and keeps the
+    // drawing once it repeats; the box must come out as Fusion draws it, with and without a title.
     void carbonGroupBoxesLookAsFusionDrawsThem_data()
     {
         QTest::addColumn<QString>("title");
@@ -281,7 +284,11 @@ private slots:
         plain->setGeometry(6, 120, 265, 104);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(carbon->grab().toImage(), plain->grab().toImage());
+        // Drawn directly at first, then from the kept picture: the same every time.
+        const QImage fusionLook = plain->grab().toImage();
+        for (int drawing = 0; drawing < 3; ++drawing) {
+            QCOMPARE(carbon->grab().toImage(), fusionLook);
+        }
     }
 
     void carbonReachesEveryControlOfTheWindow()

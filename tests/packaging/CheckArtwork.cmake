@@ -97,7 +97,7 @@ foreach(item IN LISTS pngs)
 endforeach()
 
 # The undecoded icon images the program reads in place: 4 bytes a pixel, nothing else.
-foreach(size 16 32 48 64 128 256)
+foreach(size 16 32 48 64 128)
     set(raw ${RESOURCES}/icons/quorvane-${size}.rgba)
     file(SIZE ${raw} raw_size)
     math(EXPR want "${size} * ${size} * 4")
