@@ -7,11 +7,12 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 
@@ -61,6 +62,35 @@ private:
 
     QWidget *field_;
     bool applying_ = false;
+};
+
+// Return and the keypad's Enter run a button's command while it has the focus, as Space does.
+// QPushButton's own way, autoDefault, would also make the focused button the default one and
+// draw it so, and this window has no default button.
+class TEnterClicks : public QObject {
+public:
+    explicit TEnterClicks(QWidget *window, std::initializer_list<QPushButton *> buttons)
+        : QObject(window)
+    {
+        for (QPushButton *button : buttons) {
+            button->installEventFilter(this);
+        }
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const int key = static_cast<const QKeyEvent *>(event)->key();
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (button == nullptr || (key != Qt::Key_Return && key != Qt::Key_Enter) ||
+            !button->hasFocus()) {
+            return false;
+        }
+        button->click();
+        return true;
+    }
 };
 
 // Gives the logo label the picture that fits its screen, drawn at 64 x 64 either way: the
@@ -166,6 +196,7 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent)
     RzURLLabel1->setText(QuorvaneBranding::HomepageUrl());
     RzURLLabel1->SetUrl(QUrl(QuorvaneBranding::HomepageUrl()));
 
+    new TEnterClicks(this, {btnGeneratePassword, btnCopy, btnExit});
     connect(btnGeneratePassword, &QPushButton::clicked, this, &TfrmMain::btnGeneratePasswordClick);
     connect(btnCopy, &QPushButton::clicked, this, &TfrmMain::btnCopyClick);
     connect(btnExit, &QPushButton::clicked, this, &TfrmMain::btnExitClick);

@@ -91,11 +91,9 @@ private slots:
 
         QCOMPARE(QApplication::focusWidget(), form->edtPassword);
 
-        // No default button: Enter in a field must not press one. Enter on a focused button
-        // presses that button.
+        // No default button: Enter in a field must not press one.
         for (QPushButton *button : {form->btnGeneratePassword, form->btnCopy, form->btnExit}) {
             QVERIFY(!button->isDefault());
-            QVERIFY(button->autoDefault());
         }
 
         QCOMPARE(form->RzLabel4->text(), QuorvaneBranding::Copyright());
@@ -205,8 +203,7 @@ private slots:
     }
 
     // Return and the keypad's Enter run the command of the button that has the focus, and
-    // nothing anywhere else: no button is the window's default. Only the focused button may
-    // look like a default one.
+    // nothing anywhere else: no button is the window's default, nor drawn as one, focused or not.
     void enterRunsOnlyTheFocusedButton_data()
     {
         QTest::addColumn<QString>("control");
@@ -239,7 +236,7 @@ private slots:
         target->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(target->hasFocus());
         for (QPushButton *button : {form->btnGeneratePassword, form->btnCopy, form->btnExit}) {
-            QVERIFY2(button == target || !button->isDefault(), qPrintable(button->objectName()));
+            QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
         }
         const QList<bool> checked = {form->chkNumbers->isChecked(), form->chkSymbols->isChecked(),
                                      form->chkUppercaseOnly->isChecked()};
