@@ -127,7 +127,7 @@ private:
     TfrmMain &form_;
 };
 
-int main(int argc, char *argv[])
+int main(int argc, char **argv)
 {
     int status = 1;
     const std::function<void(TfrmMain &)> whenShown = [&](TfrmMain &form) {
