@@ -64,19 +64,21 @@ void DrawIndexes(std::uint32_t bound, std::span<std::uint8_t> indexes)
     const std::uint32_t limit = 256U - (256U % bound);
     std::array<unsigned char, kRandomBufferSize> bytes{};
     std::size_t filled = 0;
+    std::size_t used = 0; // how much of bytes has held random bytes, to be wiped
     while (filled < indexes.size()) {
         // About half as many bytes again as are still needed: at the pool lengths in use at
         // least three bytes in four are kept, so a second call is rare.
         const std::size_t remaining = indexes.size() - filled;
         const std::size_t wanted = std::min(bytes.size(), remaining + remaining / 2 + 8);
         randombytes_buf(bytes.data(), wanted);
+        used = std::max(used, wanted);
         for (std::size_t i = 0; i < wanted && filled < indexes.size(); ++i) {
             if (bytes[i] < limit) {
                 indexes[filled++] = static_cast<std::uint8_t>(bytes[i] % bound);
             }
         }
     }
-    sodium_memzero(bytes.data(), bytes.size());
+    sodium_memzero(bytes.data(), used);
 }
 
 std::u16string GeneratePassword(std::int32_t Count, bool IncludeNumbers, bool IncludeSymbols,
@@ -98,7 +100,7 @@ std::u16string GeneratePassword(std::int32_t Count, bool IncludeNumbers, bool In
         }
         done += n;
     }
-    sodium_memzero(indexes.data(), indexes.size());
+    sodium_memzero(indexes.data(), std::min(indexes.size(), result.size()));
     return result;
 }
 

@@ -104,7 +104,7 @@ void TComposer::Compose(std::span<char> password) const
             done += n;
         }
     } while (everyClass_ && seen != everyMask);
-    sodium_memzero(indexes.data(), indexes.size());
+    sodium_memzero(indexes.data(), std::min(indexes.size(), password.size()));
 }
 
 } // namespace CommonMethods
