@@ -104,18 +104,16 @@ std::size_t TBigCount::BitLength() const
 
 double TBigCount::Log2() const
 {
-    const std::size_t bits = BitLength();
-    if (bits == 0) {
+    if (limbs_.empty()) {
         return -HUGE_VAL;
     }
-    // The top 64 binary digits carry more precision than a double holds.
-    std::uint64_t top = 0;
-    const std::size_t shift = bits > 64 ? bits - 64 : 0;
-    for (std::size_t bit = bits; bit-- > shift;) {
-        const std::uint32_t limb = limbs_[bit / 32U];
-        top = (top << 1U) | ((limb >> (bit % 32U)) & 1U);
+    // The top three limbs (at least 65 binary digits) carry more precision than a double holds.
+    const std::size_t kept = std::min<std::size_t>(limbs_.size(), 3);
+    double top = limbs_.back(); // never zero: there are no leading zero limbs
+    for (std::size_t i = limbs_.size() - 1; i-- > limbs_.size() - kept;) {
+        top = top * 4294967296.0 + limbs_[i];
     }
-    return std::log2(static_cast<double>(top)) + static_cast<double>(shift);
+    return std::log2(top) + 32.0 * static_cast<double>(limbs_.size() - kept);
 }
 
 std::string TBigCount::ToDecimal() const

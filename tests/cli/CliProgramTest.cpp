@@ -400,10 +400,10 @@ TEST(CliProgram, EveryClassDrawsEachAllowedPasswordAlike)
         std::vector<std::string> arguments;
         int length;
         std::vector<double> otherClasses;
-        std::string classes[4];
+        std::vector<std::string> classes; // each password holds one of each
     };
     const auto cases = std::to_array<TShape>({
-        {"LettersDigits6", {"-e", "-n", "6", "100000"}, 6, {26, 26}, {kLower, kUpper, kDigits, ""}},
+        {"LettersDigits6", {"-e", "-n", "6", "100000"}, 6, {26, 26}, {kLower, kUpper, kDigits}},
         {"AllClasses8",
          {"-nse", "-l", "8", "-c", "100000"},
          8,
@@ -419,10 +419,8 @@ TEST(CliProgram, EveryClassDrawsEachAllowedPasswordAlike)
         for (const auto &line : lines) {
             ASSERT_EQ(line.size(), static_cast<std::size_t>(c.length));
             for (const auto &characters : c.classes) {
-                if (!characters.empty()) {
-                    ASSERT_NE(line.find_first_of(characters), std::string::npos)
-                        << c.name << ": " << line << " lacks one of " << characters;
-                }
+                ASSERT_NE(line.find_first_of(characters), std::string::npos)
+                    << c.name << ": " << line << " lacks one of " << characters;
             }
             ++digitCounts[static_cast<std::size_t>(std::count_if(
                 line.begin(), line.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))];

@@ -61,6 +61,9 @@ inline double ChiSquarePValue(const std::vector<std::uint64_t> &counts,
         const double diff = static_cast<double>(counts[i]) - expected;
         statistic += diff * diff / expected;
     }
+    if (statistic <= 0.0) {
+        return 1.0; // a perfect fit
+    }
     const auto df = static_cast<double>(counts.size() - 1);
     return UpperGammaQ(df / 2.0, statistic / 2.0);
 }

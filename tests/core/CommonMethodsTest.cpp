@@ -218,7 +218,8 @@ TEST(DrawIndexes, EveryBoundGivesUniformValuesBelowIt)
     for (const std::uint32_t bound : {1U, 2U, 129U, 255U, 256U}) {
         std::vector<std::uint64_t> counts(bound, 0);
         std::array<std::uint8_t, 200> indexes{};
-        for (std::uint32_t n = 0; n < bound * 5000U / indexes.size() + 1; ++n) {
+        const std::size_t fills = std::size_t{bound} * 5000U / indexes.size() + 1;
+        for (std::size_t n = 0; n < fills; ++n) {
             CommonMethods::DrawIndexes(bound, indexes);
             for (const std::uint8_t index : indexes) {
                 ASSERT_LT(index, bound);
