@@ -33,6 +33,18 @@ std::string DescribeDelivery(const QObject *receiver, const QEvent *event)
     return where;
 }
 
+// Reports the exception being handled, caught at the delivery of event to receiver.
+void Report(const QObject *receiver, const QEvent *event, const char *message) noexcept
+{
+    std::string where;
+    try {
+        where = DescribeDelivery(receiver, event);
+    } catch (...) {
+        where.clear();
+    }
+    TCrashReporter::ReportCurrentException(where.c_str(), message);
+}
+
 } // namespace
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
@@ -46,14 +58,18 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         // A thread being cancelled must finish unwinding.
         throw;
 #endif
-    } catch (...) {
-        std::string where;
+    } catch (const QString &message) {
+        // The reporter knows no toolkit types: the text is read here.
+        QByteArray text;
         try {
-            where = DescribeDelivery(receiver, event);
+            text = message.toUtf8();
         } catch (...) {
-            where.clear();
+            text.clear();
         }
-        TCrashReporter::ReportCurrentException(where.c_str());
+        Report(receiver, event, text.constData());
+        return false;
+    } catch (...) {
+        Report(receiver, event, nullptr);
         // The event counts as not handled; the program goes on with the next one.
         return false;
     }

@@ -280,7 +280,8 @@ void TApplicationTest::reportCarriesItsSections_data()
     QTest::newRow("separator first") << "\\A" + escape(SeparatorLine);
     QTest::newRow("time") << R"(^Time: \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$)";
     QTest::newRow("program version and process")
-        << "^Program: Quorvane 9\\.8\\.7, process " + pid + "$";
+        << "^Program: Quorvane " + QRegularExpression::escape(QUORVANE_VERSION) + ", process " +
+               pid + "$";
     QTest::newRow("operating system and kernel")
         << "^System: " + escape(system.sysname) + ' ' + escape(system.release) + ' ';
     QTest::newRow("exception type") << "^Exception: std::runtime_error$";
@@ -410,7 +411,6 @@ int main(int argc, char **argv)
     }
 
     TApplication application(argc, argv);
-    TApplication::setApplicationVersion("9.8.7");
     TApplicationTest test;
     return QTest::qExec(&test, argc, argv);
 }

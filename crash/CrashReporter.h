@@ -100,6 +100,8 @@ public:
     static std::string ReportFile();
 
     // Appends a report on the exception being handled; call it inside a catch block. context
-    // says where it was caught. A report that cannot be written is lost silently.
-    static void ReportCurrentException(const char *context) noexcept;
+    // says where it was caught; message, when given, is what the caller read from an exception
+    // of a type the reporter does not know (the toolkit's strings). A report that cannot be
+    // written is lost silently.
+    static void ReportCurrentException(const char *context, const char *message = nullptr) noexcept;
 };

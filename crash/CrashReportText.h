@@ -49,6 +49,15 @@ private:
     bool truncated_ = false;
 };
 
+// value in decimal, with leading zeros to width digits.
+void Padded(TReportText &text, unsigned value, unsigned width) noexcept;
+// A time as ISO 8601 in UTC: 2026-12-24T04:41:49Z.
+void Timestamp(TReportText &text, unsigned year, unsigned month, unsigned day, unsigned hour,
+               unsigned minute, unsigned second) noexcept;
+// The calendar date of a day count since 1970-01-01 (proleptic Gregorian), computed by hand
+// because gmtime is not safe in a signal handler.
+void CivilFromDays(long long days, unsigned &year, unsigned &month, unsigned &day) noexcept;
+
 // The separator line, the time (UTC, ISO 8601), the program and its version, the process id,
 // and the operating system with its kernel.
 void AddHeader(TReportText &text, const char *version) noexcept;

@@ -1,0 +1,253 @@
+#include "CrashReporter.h"
+
+#include "CrashReportFile.h"
+#include "CrashReportText.h"
+#include "CrashReporterPlatform.h"
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <typeinfo>
+#include <vector>
+
+#if defined(__GNUC__) || defined(__clang__)
+#include <cxxabi.h>
+#endif
+
+namespace CrashReport::Reporter {
+
+const char *const BuildVersion = QUORVANE_VERSION;
+
+namespace {
+
+constexpr const TCrashReporterSettings &Settings = CrashReporterSettings;
+
+// The reporter has one way of doing each thing; these settings state it.
+static_assert(Settings.GnShowCfg == ssNothing, "the reporter never shows anything");
+static_assert(Settings.AutoSave && Settings.AppendBugReps, "reports are appended to the file");
+static_assert(Settings.AutoContinue && Settings.AutoRestart == 0 && Settings.AutoClose == 0,
+              "after an exception from an event handler the program goes on");
+static_assert(!Settings.AutoSend && !Settings.UploadViaHttp && !Settings.MailAsSmtpServer &&
+                  !Settings.MailAsSmtpClient && !Settings.MailViaMapi && !Settings.MailViaMailto,
+              "no channel to send a report exists");
+static_assert(Settings.GnNoScrShot && Settings.GnNoSuspend && !Settings.CheckFreeze &&
+                  !Settings.ReportLeaks && !Settings.NoDupExcepts,
+              "no screenshot, no suspended threads, no freeze check, no leak report, no "
+              "duplicate filter");
+
+constexpr std::size_t Cap = Settings.BugRepFileSize;
+// One report holds at most a quarter of the file, so the file keeps the last few; what a long
+// report loses is the end of its process list, the last section.
+constexpr std::size_t ReportCapacity = Cap / 4;
+constexpr std::size_t PathCapacity = 4096;
+
+// Prepared at installation, so a fatal fault only has to write.
+std::array<char, PathCapacity> reportFolder{};
+std::array<char, PathCapacity> reportFile{};
+std::array<char, ReportCapacity> fatalReport{};
+std::array<char, Cap + 1> fatalScratch{};
+// The thread writing a fatal report; a second fault elsewhere waits for the end it brings.
+std::atomic<long> fatalThread{0};
+
+void SetReportPaths(const std::string &folder)
+{
+    const std::string file = folder + FolderSeparator + Settings.BugRepFile;
+    reportFolder[0] = '\0';
+    reportFile[0] = '\0';
+    if (folder.empty() || file.size() >= PathCapacity) {
+        return;
+    }
+    std::memcpy(reportFolder.data(), folder.c_str(), folder.size() + 1);
+    std::memcpy(reportFile.data(), file.c_str(), file.size() + 1);
+}
+
+// The type of the exception being handled, readable, or empty when there is none.
+std::string CurrentExceptionType()
+{
+#if defined(__GNUC__) || defined(__clang__)
+    const std::type_info *type = abi::__cxa_current_exception_type();
+    if (type == nullptr) {
+        return {};
+    }
+    int status = -1;
+    char *readable = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && readable != nullptr ? readable : type->name();
+    std::free(readable);
+    return name;
+#else
+    if (!std::current_exception()) {
+        return {};
+    }
+    try {
+        std::rethrow_exception(std::current_exception());
+    } catch (const std::exception &exception) {
+        return typeid(exception).name();
+    } catch (...) {
+        return "an exception that is not a std::exception";
+    }
+#endif
+}
+
+// The exception being handled: its type and what it says. message, when given, is what the
+// caller read from an exception type of its own.
+void AddCurrentException(TReportText &text, const char *message)
+{
+    const std::string type = CurrentExceptionType();
+    const std::exception_ptr current = std::current_exception();
+    text.Text("Exception: ");
+    if (type.empty() || !current) {
+        text.Text("none").Line();
+        return;
+    }
+    text.Untrusted(type.data(), type.size()).Line();
+    text.Text("Message: ");
+    if (message != nullptr) {
+        text.Untrusted(message).Line();
+        return;
+    }
+    try {
+        std::rethrow_exception(current);
+    } catch (const std::exception &exception) {
+        text.Untrusted(exception.what());
+    } catch (const std::string &thrown) {
+        text.Untrusted(thrown.data(), thrown.size());
+    } catch (const char *thrown) {
+        text.Untrusted(thrown != nullptr ? thrown : "(null)");
+    } catch (int value) {
+        text.Signed(value);
+    } catch (long value) {
+        text.Signed(value);
+    } catch (unsigned value) {
+        text.Decimal(value);
+    } catch (...) {
+        text.Text("(not a standard exception, string or number)");
+    }
+    text.Line();
+}
+
+} // namespace
+
+bool ClaimFatalReport() noexcept
+{
+    const long self = CurrentThreadId();
+    long idle = 0;
+    if (fatalThread.compare_exchange_strong(idle, self)) {
+        return true;
+    }
+    if (idle != self) {
+        WaitForever();
+    }
+    return false;
+}
+
+TReportText FatalReportText() noexcept
+{
+    return {fatalReport.data(), fatalReport.size()};
+}
+
+void AddSections(TReportText &text, long thread, const void *signalContext, const char *stackTitle,
+                 bool demangle) noexcept
+{
+    if constexpr (Settings.ListThreads) {
+        AddThreads(text, thread);
+    }
+    if (signalContext != nullptr) {
+        if constexpr (Settings.CpuRegs) {
+            AddRegisters(text, signalContext);
+        }
+        if constexpr (Settings.ShowDisAsm) {
+            AddCode(text, InstructionAddress(signalContext));
+        }
+    }
+    if constexpr (Settings.StackDump) {
+        AddCallStack(text, stackTitle, demangle);
+    }
+    if constexpr (Settings.HasSection("hardware")) {
+        AddHardware(text);
+    }
+    if constexpr (Settings.HasSection("modules")) {
+        AddModules(text);
+    }
+    if constexpr (Settings.HasSection("processes")) {
+        AddProcesses(text);
+    }
+    text.Close();
+}
+
+void AppendFatalReport(const TReportText &text) noexcept
+{
+    AppendReport(reportFolder.data(), reportFile.data(), text.Data(), text.Size(), Cap,
+                 fatalScratch.data(), fatalScratch.size());
+}
+
+void ReportTerminate() noexcept
+{
+    if (!ClaimFatalReport() || Settings.GnNoBugRep) {
+        return;
+    }
+    try {
+        TReportText text = FatalReportText();
+        AddHeader(text, BuildVersion);
+        text.Text("Failure: std::terminate was called; the process ends").Line();
+        AddCurrentException(text, nullptr);
+        AddSections(text, CurrentThreadId(), nullptr, "where std::terminate was called", true);
+        AppendFatalReport(text);
+    } catch (...) {
+        // Out of memory while naming the exception: the report is lost, the process ends.
+    }
+}
+
+} // namespace CrashReport::Reporter
+
+using namespace CrashReport::Reporter;
+
+void TCrashReporter::Install()
+{
+    Install(DefaultReportFolder());
+}
+
+void TCrashReporter::Install(const std::string &folder)
+{
+    if constexpr (!Settings.Enabled) {
+        return;
+    }
+    SetReportPaths(folder);
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        InstallFatalHandlers();
+    }
+}
+
+std::string TCrashReporter::DefaultReportFolder()
+{
+    return DefaultFolder();
+}
+
+std::string TCrashReporter::ReportFile()
+{
+    return reportFile.data();
+}
+
+void TCrashReporter::ReportCurrentException(const char *context, const char *message) noexcept
+{
+    if constexpr (!Settings.Enabled || Settings.GnNoBugRep) {
+        return;
+    }
+    try {
+        std::vector<char> report(ReportCapacity);
+        std::vector<char> scratch(Cap + 1);
+        CrashReport::TReportText text(report.data(), report.size());
+        CrashReport::AddHeader(text, BuildVersion);
+        AddCurrentException(text, message);
+        text.Text("Caught: ").Untrusted(context != nullptr ? context : "").Line();
+        AddSections(text, CrashReport::CurrentThreadId(), nullptr, "where the exception was caught",
+                    true);
+        CrashReport::AppendReport(reportFolder.data(), reportFile.data(), text.Data(), text.Size(),
+                                  Cap, scratch.data(), scratch.size());
+    } catch (...) {
+        // Out of memory, most likely: this report is lost, the program goes on.
+    }
+}

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+#include "ProcFiles.h"
+
+#include <cerrno>
+
+namespace CrashReport::Proc {
+
+std::size_t ReadSmallFile(const char *path, char *buffer, std::size_t capacity) noexcept
+{
+    const int file = open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return 0;
+    }
+    std::size_t size = 0;
+    while (size < capacity) {
+        const ssize_t done = read(file, buffer + size, capacity - size);
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            break;
+        }
+        size += static_cast<std::size_t>(done);
+    }
+    close(file);
+    while (size > 0 && buffer[size - 1] == '\n') {
+        --size;
+    }
+    return size;
+}
+
+TLineReader::~TLineReader()
+{
+    if (file_ >= 0) {
+        close(file_);
+    }
+}
+
+bool TLineReader::Next(const char *&line, std::size_t &length) noexcept
+{
+    for (;;) {
+        char *newline =
+            static_cast<char *>(std::memchr(buffer_.data() + begin_, '\n', end_ - begin_));
+        const bool full = begin_ == 0 && end_ == buffer_.size();
+        if (newline != nullptr || full || (ended_ && end_ > begin_)) {
+            const std::size_t stop =
+                newline != nullptr ? static_cast<std::size_t>(newline - buffer_.data()) : end_;
+            const bool rest = skipping_;
+            skipping_ = newline == nullptr && !ended_;
+            line = buffer_.data() + begin_;
+            length = stop - begin_;
+            begin_ = newline != nullptr ? stop + 1 : stop;
+            if (!rest) {
+                return true;
+            }
+            continue;
+        }
+        if (ended_ || file_ < 0) {
+            return false;
+        }
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+        const ssize_t done = read(file_, buffer_.data() + end_, buffer_.size() - end_);
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            ended_ = true;
+        } else {
+            end_ += static_cast<std::size_t>(done);
+        }
+    }
+}
+
+bool StartsWith(const char *line, std::size_t length, const char *prefix) noexcept
+{
+    const std::size_t prefixLength = std::strlen(prefix);
+    return length >= prefixLength && std::memcmp(line, prefix, prefixLength) == 0;
+}
+
+void ValueOf(const char *&line, std::size_t &length) noexcept
+{
+    const void *colon = std::memchr(line, ':', length);
+    if (colon == nullptr) {
+        length = 0;
+        return;
+    }
+    const std::size_t skip = static_cast<std::size_t>(static_cast<const char *>(colon) - line) + 1;
+    line += skip;
+    length -= skip;
+    while (length > 0 && (*line == ' ' || *line == '\t')) {
+        ++line;
+        --length;
+    }
+}
+
+std::uint64_t ParseNumber(const char *&text, const char *end, unsigned base) noexcept
+{
+    std::uint64_t value = 0;
+    for (; text < end; ++text) {
+        const char c = *text;
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else {
+            break;
+        }
+        value = value * base + digit;
+    }
+    return value;
+}
+
+bool ParseMapping(const char *line, std::size_t length, TMapping &mapping) noexcept
+{
+    const char *p = line;
+    const char *end = line + length;
+    mapping.start = static_cast<std::uintptr_t>(ParseNumber(p, end, 16));
+    if (p >= end || *p != '-') {
+        return false;
+    }
+    ++p;
+    mapping.end = static_cast<std::uintptr_t>(ParseNumber(p, end, 16));
+    if (end - p < 5) {
+        return false;
+    }
+    mapping.readable = p[1] == 'r';
+    mapping.executable = p[3] == 'x';
+    // Skip the permissions, offset, device and inode fields to the path.
+    for (int field = 0; field < 5; ++field) {
+        while (p < end && *p != ' ') {
+            ++p;
+        }
+        while (p < end && *p == ' ') {
+            ++p;
+        }
+    }
+    mapping.path = p;
+    mapping.pathLength = static_cast<std::size_t>(end - p);
+    return true;
+}
+
+} // namespace CrashReport::Proc
