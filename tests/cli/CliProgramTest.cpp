@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdint>
 #include <ostream>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -387,6 +388,66 @@ std::vector<double> DigitCountDistribution(int length, const std::vector<double>
         w /= total;
     }
     return weights;
+}
+
+// The digit-count test has the power to see the draw it guards against: placing one character of
+// each class at random places and drawing the rest freely, simulated with a fixed seed at the
+// first row's settings, fails it; redrawing whole passwords, simulated the same way, passes.
+TEST(CliProgram, DigitCountTestSeesAPlacedClassDraw)
+{
+    constexpr int kLength = 6;
+    constexpr int kPasswords = 100000;
+    const std::string pool = kLower + kUpper + kDigits;
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): a fixed seed keeps the fixture repeatable.
+    std::mt19937 engine(2026);
+    std::uniform_int_distribution<std::size_t> anyCharacter(0, pool.size() - 1);
+    std::uniform_int_distribution<std::size_t> anyLetter(0, 25);
+    std::uniform_int_distribution<std::size_t> anyDigit(0, 9);
+    const auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    const auto holdsEveryClass = [&](const std::string &password) {
+        return password.find_first_of(kLower) != std::string::npos &&
+               password.find_first_of(kUpper) != std::string::npos &&
+               password.find_first_of(kDigits) != std::string::npos;
+    };
+
+    std::vector<std::uint64_t> placed(kLength + 1, 0);
+    std::vector<std::uint64_t> redrawn(kLength + 1, 0);
+    std::string password(kLength, ' ');
+    for (int n = 0; n < kPasswords; ++n) {
+        for (char &ch : password) {
+            ch = pool[anyCharacter(engine)];
+        }
+        std::array<std::size_t, kLength> places{0, 1, 2, 3, 4, 5};
+        std::shuffle(places.begin(), places.end(), engine);
+        password[places[0]] = kLower[anyLetter(engine)];
+        password[places[1]] = kUpper[anyLetter(engine)];
+        password[places[2]] = kDigits[anyDigit(engine)];
+        ++placed[static_cast<std::size_t>(
+            std::count_if(password.begin(), password.end(), isDigit))];
+
+        do {
+            for (char &ch : password) {
+                ch = pool[anyCharacter(engine)];
+            }
+        } while (!holdsEveryClass(password));
+        ++redrawn[static_cast<std::size_t>(
+            std::count_if(password.begin(), password.end(), isDigit))];
+    }
+
+    const auto expected = DigitCountDistribution(kLength, {26, 26});
+    const auto pValue = [&](const std::vector<std::uint64_t> &counts) {
+        std::vector<std::uint64_t> observed;
+        std::vector<double> probabilities;
+        for (std::size_t d = 0; d < expected.size(); ++d) {
+            if (expected[d] > 0.0) {
+                observed.push_back(counts[d]);
+                probabilities.push_back(expected[d]);
+            }
+        }
+        return QuorvaneTest::ChiSquarePValue(observed, probabilities);
+    };
+    EXPECT_LT(pValue(placed), QuorvaneTest::kAlpha);
+    EXPECT_GT(pValue(redrawn), QuorvaneTest::kAlpha);
 }
 
 TEST(CliProgram, EveryClassDrawsEachAllowedPasswordAlike)
