@@ -4,6 +4,7 @@
 #include "FormFont.h"
 #include "QuorvaneBranding.h"
 #include "StoredPictures.h"
+#include "Strength.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -17,7 +18,6 @@
 #include <QStyle>
 
 #include <algorithm>
-#include <cmath>
 #include <initializer_list>
 #include <string>
 
@@ -154,13 +154,16 @@ protected:
     }
 };
 
-// The strength of a password whose characters are drawn independently and uniformly from a
-// pool: exactly Count x log2(pool length) bits, rounded down so it never claims more.
-QString StrengthText(int count, qsizetype poolLength)
+// The strength of the password just drawn, in whole bits rounded down so it never claims more,
+// the same figure quorvane-cli --strength gives for these settings.
+QString StrengthText(int count, bool includeNumbers, bool includeSymbols, bool uppercaseOnly)
 {
-    const double bits = static_cast<double>(count) * std::log2(static_cast<double>(poolLength));
+    const auto poolLength =
+        CommonMethods::CharacterPool(includeNumbers, includeSymbols, uppercaseOnly).size();
+    const auto strength =
+        CommonMethods::PasswordStrength(count, includeNumbers, includeSymbols, uppercaseOnly);
     return QStringLiteral("Strength: %1 bits (%2 characters from %3)")
-        .arg(static_cast<long long>(std::floor(bits)))
+        .arg(strength.WholeBits)
         .arg(count)
         .arg(poolLength);
 }
@@ -265,9 +268,7 @@ void TfrmMain::btnGeneratePasswordClick()
     // leaves the caret: at 60 characters only the last 25 or so would be in view.
     edtPassword->setCursorPosition(0);
 
-    const auto poolLength = static_cast<qsizetype>(
-        CommonMethods::CharacterPool(includeNumbers, includeSymbols, uppercaseOnly).size());
-    edtPassword->setToolTip(StrengthText(count, poolLength));
+    edtPassword->setToolTip(StrengthText(count, includeNumbers, includeSymbols, uppercaseOnly));
 }
 
 void TfrmMain::btnCopyClick()
