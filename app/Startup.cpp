@@ -22,9 +22,9 @@ namespace {
 QIcon ApplicationIcon(qreal pixelRatio)
 {
 #ifdef Q_OS_MACOS
-    constexpr bool allImages = true;
+    constexpr bool kAllImages = true;
 #else
-    constexpr bool allImages = false;
+    constexpr bool kAllImages = false;
 #endif
     constexpr int kLargestUndecoded = 128;
     const qreal largestShown = 128 * pixelRatio;
@@ -38,7 +38,7 @@ QIcon ApplicationIcon(qreal pixelRatio)
         if (!image.isNull()) {
             icon.addPixmap(QPixmap::fromImage(image));
         }
-        if (!allImages && size >= largestShown) {
+        if (!kAllImages && size >= largestShown) {
             break;
         }
     }

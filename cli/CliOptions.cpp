@@ -117,7 +117,7 @@ std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t &codePo
 // escapes, so the message stays on one line and cannot drive the terminal.
 std::string Quoted(std::string_view text)
 {
-    constexpr std::string_view hex = "0123456789abcdef";
+    constexpr std::string_view kHex = "0123456789abcdef";
     std::string quoted = "'";
     for (std::size_t at = 0; at < text.size();) {
         char32_t codePoint = 0;
@@ -131,8 +131,8 @@ std::string Quoted(std::string_view text)
         for (std::size_t k = 0; k < std::max<std::size_t>(length, 1); ++k) {
             const auto byte = static_cast<unsigned char>(text[at + k]);
             quoted += "\\x";
-            quoted += hex[byte >> 4U];
-            quoted += hex[byte & 0x0fU];
+            quoted += kHex[byte >> 4U];
+            quoted += kHex[byte & 0x0fU];
         }
         at += std::max<std::size_t>(length, 1);
     }
@@ -178,13 +178,13 @@ std::optional<std::int32_t> ParseBounded(std::string_view text, std::int32_t min
 
 class TParser {
 public:
-    explicit TParser(std::span<const std::string_view> arguments) : Arguments(arguments) {}
+    explicit TParser(std::span<const std::string_view> arguments) : arguments_(arguments) {}
 
     TParsedArguments Parse()
     {
         bool optionsEnded = false;
-        for (Next = 0; Next < Arguments.size() && Result.Action == TCliAction::Generate;) {
-            const std::string_view argument = Arguments[Next++];
+        for (next_ = 0; next_ < arguments_.size() && result_.Action == TCliAction::Generate;) {
+            const std::string_view argument = arguments_[next_++];
             if (!optionsEnded && argument == "--") {
                 optionsEnded = true;
             } else if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
@@ -195,14 +195,14 @@ public:
                 ParseShortCluster(argument.substr(1));
             }
         }
-        return Result;
+        return result_;
     }
 
 private:
     void Fail(const std::string &message)
     {
-        Result.Action = TCliAction::Fail;
-        Result.Error = ErrorLine(message);
+        result_.Action = TCliAction::Fail;
+        result_.Error = ErrorLine(message);
     }
 
     // "name" or "name=value", after the two dashes.
@@ -230,7 +230,7 @@ private:
     // the rest of the argument, or the next argument when nothing is left.
     void ParseShortCluster(std::string_view letters)
     {
-        for (std::size_t i = 0; i < letters.size() && Result.Action == TCliAction::Generate; ++i) {
+        for (std::size_t i = 0; i < letters.size() && result_.Action == TCliAction::Generate; ++i) {
             const TOptionSpec *spec = FindShort(letters[i]);
             if (spec == nullptr) {
                 // A byte outside ASCII starts a multi-byte character: name the whole argument
@@ -254,12 +254,12 @@ private:
     // The first operand is the length, the second the count, as pwgen reads them.
     void ParseOperand(std::string_view argument)
     {
-        const std::size_t position = Operands++;
+        const std::size_t position = operands_++;
         if (position == 0) {
-            SetFromOperand(LengthGiven, Result.Options.Length, "length", argument, kMinLength,
+            SetFromOperand(lengthGiven_, result_.Options.Length, "length", argument, kMinLength,
                            kMaxLength);
         } else if (position == 1) {
-            SetFromOperand(CountGiven, Result.Options.Count, "count", argument, kMinCount,
+            SetFromOperand(countGiven_, result_.Options.Count, "count", argument, kMinCount,
                            kMaxCount);
         } else {
             Fail("unexpected argument " + Quoted(argument) + " (see --help)");
@@ -293,8 +293,8 @@ private:
 
     std::optional<std::string_view> TakeNextArgument()
     {
-        if (Next < Arguments.size()) {
-            return Arguments[Next++];
+        if (next_ < arguments_.size()) {
+            return arguments_[next_++];
         }
         return std::nullopt;
     }
@@ -304,43 +304,43 @@ private:
     {
         switch (spec.Id) {
         case TOptionId::Length:
-            SetByOption(LengthGiven, Result.Options.Length, "length", spelled, value, kMinLength,
+            SetByOption(lengthGiven_, result_.Options.Length, "length", spelled, value, kMinLength,
                         kMaxLength);
             break;
         case TOptionId::Count:
-            SetByOption(CountGiven, Result.Options.Count, "count", spelled, value, kMinCount,
+            SetByOption(countGiven_, result_.Options.Count, "count", spelled, value, kMinCount,
                         kMaxCount);
             break;
         case TOptionId::EveryClass:
-            Result.Options.EveryClass = true;
+            result_.Options.EveryClass = true;
             break;
         case TOptionId::ExcludeSimilar:
-            Result.Options.ExcludeSimilar = true;
+            result_.Options.ExcludeSimilar = true;
             break;
         case TOptionId::Exclude:
             if (!value) {
                 Fail("option " + Quoted(spelled) + " needs a value: the characters to leave out");
             } else {
-                Result.Options.Exclude = std::string(*value);
+                result_.Options.Exclude = std::string(*value);
             }
             break;
         case TOptionId::Numbers:
-            Result.Options.IncludeNumbers = true;
+            result_.Options.IncludeNumbers = true;
             break;
         case TOptionId::Symbols:
-            Result.Options.IncludeSymbols = true;
+            result_.Options.IncludeSymbols = true;
             break;
         case TOptionId::UppercaseOnly:
-            Result.Options.UppercaseOnly = true;
+            result_.Options.UppercaseOnly = true;
             break;
         case TOptionId::Strength:
-            Result.Options.Strength = true;
+            result_.Options.Strength = true;
             break;
         case TOptionId::Help:
-            Result.Action = TCliAction::ShowHelp;
+            result_.Action = TCliAction::ShowHelp;
             break;
         case TOptionId::Version:
-            Result.Action = TCliAction::ShowVersion;
+            result_.Action = TCliAction::ShowVersion;
             break;
         }
     }
@@ -375,13 +375,13 @@ private:
         return true;
     }
 
-    std::span<const std::string_view> Arguments;
-    std::size_t Next = 0;
-    std::size_t Operands = 0;
+    std::span<const std::string_view> arguments_;
+    std::size_t next_ = 0;
+    std::size_t operands_ = 0;
     // Who set the length and the count: unset, the spelling of the option, or "" for an operand.
-    std::optional<std::string> LengthGiven;
-    std::optional<std::string> CountGiven;
-    TParsedArguments Result;
+    std::optional<std::string> lengthGiven_;
+    std::optional<std::string> countGiven_;
+    TParsedArguments result_;
 };
 
 } // namespace

@@ -25,14 +25,14 @@ constexpr std::size_t kRandomBufferSize = 256;
 // thread-safe; if initialisation fails the exception propagates and the next call tries again.
 void EnsureSodium()
 {
-    static const bool initialised = [] {
+    static const bool kInitialised = [] {
         if (sodium_init() < 0) {
             throw std::runtime_error(
                 "the system's random number source could not be initialised (sodium_init failed)");
         }
         return true;
     }();
-    (void)initialised;
+    (void)kInitialised;
 }
 
 } // namespace

@@ -28,21 +28,21 @@ QByteArray Dword(quint32 value)
 // type needs its own UTI, and only Qt 6.5 and newer let a program add that mapping
 // (QUtiMimeConverter). Before 6.5 the format still travels, under Qt's own name, and marks
 // nothing.
-const QString ConcealedFormat = QStringLiteral("application/x-nspasteboard-concealed-type");
+const QString kConcealedFormat = QStringLiteral("application/x-nspasteboard-concealed-type");
 
 #ifdef QUORVANE_HAS_CONCEALED_TYPE
-const QString ConcealedUti = QStringLiteral("org.nspasteboard.ConcealedType");
+const QString kConcealedUti = QStringLiteral("org.nspasteboard.ConcealedType");
 
 class TConcealedTypeConverter final : public QUtiMimeConverter {
 public:
     QString utiForMime(const QString &mime) const override
     {
-        return mime == ConcealedFormat ? ConcealedUti : QString();
+        return mime == kConcealedFormat ? kConcealedUti : QString();
     }
 
     QString mimeForUti(const QString &uti) const override
     {
-        return uti == ConcealedUti ? ConcealedFormat : QString();
+        return uti == kConcealedUti ? kConcealedFormat : QString();
     }
 
     QVariant convertToMime(const QString &mime, const QList<QByteArray> &data,
@@ -70,11 +70,11 @@ public:
 void RegisterPlatformFormats()
 {
 #ifdef QUORVANE_HAS_CONCEALED_TYPE
-    static const bool registered = [] {
+    static const bool kRegistered = [] {
         new TConcealedTypeConverter;
         return true;
     }();
-    Q_UNUSED(registered);
+    Q_UNUSED(kRegistered);
 #endif
 }
 
@@ -100,7 +100,7 @@ QList<THint> HintsFor(TPlatform platform)
         };
     case TPlatform::MacOS:
         // Clipboard managers only look for the type; the content is a marker, not the secret.
-        return {{ConcealedFormat, QByteArrayLiteral("secret")}};
+        return {{kConcealedFormat, QByteArrayLiteral("secret")}};
     case TPlatform::Other:
         break;
     }
@@ -112,7 +112,7 @@ QMimeData *MakeSecretMimeData(const QString &text)
     RegisterPlatformFormats();
     auto *data = new QMimeData;
     data->setText(text);
-    for (const THint &hint : HintsFor(CurrentPlatform)) {
+    for (const THint &hint : HintsFor(kCurrentPlatform)) {
         data->setData(hint.Format, hint.Value);
     }
     return data;

@@ -20,13 +20,13 @@ enum class TPlatform {
 
 // The family of the platform this build is for, chosen at compile time.
 #if defined(Q_OS_WIN)
-inline constexpr TPlatform CurrentPlatform = TPlatform::Windows;
+inline constexpr TPlatform kCurrentPlatform = TPlatform::Windows;
 #elif defined(Q_OS_MACOS)
-inline constexpr TPlatform CurrentPlatform = TPlatform::MacOS;
+inline constexpr TPlatform kCurrentPlatform = TPlatform::MacOS;
 #elif defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID) && !defined(Q_OS_WASM)
-inline constexpr TPlatform CurrentPlatform = TPlatform::Unix;
+inline constexpr TPlatform kCurrentPlatform = TPlatform::Unix;
 #else
-inline constexpr TPlatform CurrentPlatform = TPlatform::Other;
+inline constexpr TPlatform kCurrentPlatform = TPlatform::Other;
 #endif
 
 // One format that goes on the clipboard beside the text, and its content.

@@ -111,7 +111,7 @@ void TSpinEdit::Commit()
 
 void TSpinEdit::stepBy(int steps)
 {
-    if (m_buttonStepping) {
+    if (buttonStepping_) {
         steps = steps > 0 ? 1 : -1;
     }
     setValue(ValueAfterStep(steps));
@@ -190,9 +190,9 @@ void TSpinEdit::keyPressEvent(QKeyEvent *event)
 
 void TSpinEdit::wheelEvent(QWheelEvent *event)
 {
-    const qint64 rotation = m_wheelRemainder + event->angleDelta().y();
+    const qint64 rotation = wheelRemainder_ + event->angleDelta().y();
     const qint64 notches = rotation / kWheelStep;
-    m_wheelRemainder = rotation % kWheelStep;
+    wheelRemainder_ = rotation % kWheelStep;
     if (notches != 0) {
         const bool page = event->modifiers().testFlag(Qt::ControlModifier);
         StepIfEnabled(page ? notches * kPageStep : notches);
@@ -224,19 +224,19 @@ void TSpinEdit::contextMenuEvent(QContextMenuEvent *event)
 // and a move from one button onto the other.
 void TSpinEdit::mousePressEvent(QMouseEvent *event)
 {
-    const QScopedValueRollback buttons(m_buttonStepping, true);
+    const QScopedValueRollback buttons(buttonStepping_, true);
     QSpinBox::mousePressEvent(event);
 }
 
 void TSpinEdit::mouseMoveEvent(QMouseEvent *event)
 {
-    const QScopedValueRollback buttons(m_buttonStepping, true);
+    const QScopedValueRollback buttons(buttonStepping_, true);
     QSpinBox::mouseMoveEvent(event);
 }
 
 void TSpinEdit::timerEvent(QTimerEvent *event)
 {
-    const QScopedValueRollback buttons(m_buttonStepping, true);
+    const QScopedValueRollback buttons(buttonStepping_, true);
     QSpinBox::timerEvent(event);
 }
 

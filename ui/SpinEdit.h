@@ -64,7 +64,7 @@ private:
     void RepairSelection();
 
     // Set while the spin buttons are stepping: Qt steps them by 10 with Ctrl held, they step by 1.
-    bool m_buttonStepping = false;
+    bool buttonStepping_ = false;
     // Wheel rotation not yet worth a whole step (high-resolution wheels send fractions of one).
-    qint64 m_wheelRemainder = 0;
+    qint64 wheelRemainder_ = 0;
 };
