@@ -41,7 +41,7 @@ QString ReportFile()
     return reportFolder + "/exceptionreport.txt";
 }
 
-constexpr const char *FieldText = "text of a field that stays out of reports";
+constexpr const char *kFieldText = "text of a field that stays out of reports";
 
 using TThrower = std::function<void()>;
 
@@ -54,7 +54,7 @@ public:
         auto *layout = new QVBoxLayout(this);
         button = new QPushButton("Throw", this);
         button->setObjectName("btnThrow");
-        auto *field = new QLineEdit(FieldText, this);
+        auto *field = new QLineEdit(kFieldText, this);
         layout->addWidget(button);
         layout->addWidget(field);
         setFocusPolicy(Qt::StrongFocus);
@@ -263,7 +263,7 @@ void TApplicationTest::exceptionFromHandlerIsReportedAndProgramGoesOn()
         QVERIFY(report.contains("\nException: " + type.toUtf8() + '\n'));
         QVERIFY(report.contains("\nMessage: " + message.toUtf8() + '\n'));
         QVERIFY(report.endsWith(EndLine));
-        QVERIFY(!report.contains(FieldText));
+        QVERIFY(!report.contains(kFieldText));
     }
 }
 

@@ -98,7 +98,7 @@ const TCliOptions kDefaults = With(12, false, false, false, 1);
 const std::vector<TGoodCase> &GoodCases()
 {
     using enum TCliAction;
-    static const std::vector<TGoodCase> cases = {
+    static const std::vector<TGoodCase> kCases = {
         {"NoArgumentsGiveTheWindowsDefaults", {}, Generate, kDefaults},
         {"ShortFlags", {"-n", "-s", "-u"}, Generate, With(12, true, true, true, 1)},
         {"LongFlags",
@@ -178,7 +178,7 @@ const std::vector<TGoodCase> &GoodCases()
         {"HelpEndsTheParse", {"--help", "-x", "--length", "75"}, ShowHelp, kDefaults},
         {"VersionEndsTheParse", {"--version", "extra"}, ShowVersion, kDefaults},
     };
-    return cases;
+    return kCases;
 }
 
 class CliAccepts : public ::testing::TestWithParam<TGoodCase> {};
@@ -213,7 +213,7 @@ void PrintTo(const TBadCase &c, std::ostream *os)
 
 const std::vector<TBadCase> &BadCases()
 {
-    static const std::vector<TBadCase> cases = {
+    static const std::vector<TBadCase> kCases = {
         {"LengthAboveRange",
          {"--length", "75"},
          "quorvane-cli: option '--length' takes a whole number from 6 to 60, not '75'"},
@@ -375,7 +375,7 @@ const std::vector<TBadCase> &BadCases()
          {"-n\xc2"},
          "quorvane-cli: unknown option '-\\xc2' (see --help)"},
     };
-    return cases;
+    return kCases;
 }
 
 class CliRejects : public ::testing::TestWithParam<TBadCase> {};

@@ -182,7 +182,7 @@ constexpr std::size_t kCoverageCharacters = 4000;
 
 const std::vector<TOutputCase> &OutputCases()
 {
-    static const std::vector<TOutputCase> cases = {
+    static const std::vector<TOutputCase> kCases = {
         {"Defaults", {}, 12, 1, kLower + kUpper},
         {"ManyLetters", {"-c", "500"}, 12, 500, kLower + kUpper},
         {"Numbers", {"-n", "--count=500"}, 12, 500, kLower + kUpper + kDigits},
@@ -217,7 +217,7 @@ const std::vector<TOutputCase> &OutputCases()
          5000,
          kLower + kUpper + kDigits + kSymbols},
     };
-    return cases;
+    return kCases;
 }
 
 class CliOutput : public ::testing::TestWithParam<TOutputCase> {};

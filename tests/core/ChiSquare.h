@@ -25,18 +25,18 @@ inline double UpperGammaQ(double a, double x)
         }
         return 1.0 - sum * std::exp(logPrefix);
     }
-    constexpr double tiny = 1e-300;
+    constexpr double kTiny = 1e-300;
     double b = x + 1.0 - a;
-    double c = 1.0 / tiny;
+    double c = 1.0 / kTiny;
     double d = 1.0 / b;
     double h = d;
     for (int i = 1; i < 10000; ++i) {
         const double an = -i * (i - a);
         b += 2.0;
         d = an * d + b;
-        d = std::fabs(d) < tiny ? tiny : d;
+        d = std::fabs(d) < kTiny ? kTiny : d;
         c = b + an / c;
-        c = std::fabs(c) < tiny ? tiny : c;
+        c = std::fabs(c) < kTiny ? kTiny : c;
         d = 1.0 / d;
         const double delta = d * c;
         h *= delta;

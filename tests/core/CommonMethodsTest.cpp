@@ -44,7 +44,7 @@ const std::u16string kSymbols = u"!@#$%^*?+=-";
 
 const std::vector<PoolCase> &Cases()
 {
-    static const std::vector<PoolCase> cases = {
+    static const std::vector<PoolCase> kCases = {
         {"Letters", false, false, false, kLower + kUpper},
         {"LettersNumbers", true, false, false, kLower + kUpper + kDigits},
         {"LettersSymbols", false, true, false, kLower + kUpper + kSymbols},
@@ -54,7 +54,7 @@ const std::vector<PoolCase> &Cases()
         {"UpperSymbols", false, true, true, kUpper + kSymbols},
         {"UpperNumbersSymbols", true, true, true, kUpper + kDigits + kSymbols},
     };
-    return cases;
+    return kCases;
 }
 
 // Characters drawn per pool character in the distribution test: enough that a pool missing one

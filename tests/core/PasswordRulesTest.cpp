@@ -45,7 +45,7 @@ void PrintTo(const TPoolCase &c, std::ostream *os)
 
 const std::vector<TPoolCase> &PoolCases()
 {
-    static const std::vector<TPoolCase> cases = {
+    static const std::vector<TPoolCase> kCases = {
         {"WindowsWidestPool", Rules(true, true, false),
          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!@#$%^*?+=-"},
         {"SimilarFromAllClasses", Rules(true, true, false, true),
@@ -67,7 +67,7 @@ const std::vector<TPoolCase> &PoolCases()
         {"ExcludeAllButOneDigit", Rules(true, false, true, false, "012345678"),
          "ABCDEFGHIJKLMNOPQRSTUVWXYZ9"},
     };
-    return cases;
+    return kCases;
 }
 
 class RulesPool : public ::testing::TestWithParam<TPoolCase> {};

@@ -50,56 +50,56 @@ class TFormMainTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TfrmMain> form;
+    std::unique_ptr<TfrmMain> form_;
 
-    void Generate() { QTest::mouseClick(form->btnGeneratePassword, Qt::LeftButton); }
+    void Generate() { QTest::mouseClick(form_->btnGeneratePassword, Qt::LeftButton); }
 
 private slots:
     void init()
     {
-        form = std::make_unique<TfrmMain>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form_ = std::make_unique<TfrmMain>();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     }
 
-    void cleanup() { form.reset(); }
+    void cleanup() { form_.reset(); }
 
     void startsAsDrawn()
     {
-        QCOMPARE(form->windowTitle(), QStringLiteral("Quorvane"));
-        QCOMPARE(form->objectName(), QStringLiteral("frmMain"));
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Quorvane"));
+        QCOMPARE(form_->objectName(), QStringLiteral("frmMain"));
         // Segoe UI, or where it is missing the closest family that is installed, asked for by
         // name so that the captions are drawn in it.
         const QStringList closest = {QStringLiteral("Segoe UI"), QStringLiteral("Selawik"),
                                      QStringLiteral("Liberation Sans")};
-        const QString family = form->font().family();
+        const QString family = form_->font().family();
         QVERIFY2(closest.contains(family), qPrintable(family));
-        QCOMPARE(QFontInfo(form->font()).family(), family);
+        QCOMPARE(QFontInfo(form_->font()).family(), family);
         for (const QString &better : closest.first(closest.indexOf(family))) {
             QVERIFY2(!QFontDatabase::hasFamily(better), qPrintable(better));
         }
-        QCOMPARE(form->font().pointSize(), 9);
+        QCOMPARE(form_->font().pointSize(), 9);
 
-        QCOMPARE(form->edtCharacterCount->minimum(), 6);
-        QCOMPARE(form->edtCharacterCount->maximum(), 60);
-        QCOMPARE(form->edtCharacterCount->value(), 12);
-        QCOMPARE(form->edtCharacterCount->text(), QStringLiteral("12"));
-        QVERIFY(!form->chkNumbers->isChecked());
-        QVERIFY(!form->chkSymbols->isChecked());
-        QVERIFY(!form->chkUppercaseOnly->isChecked());
-        QVERIFY(form->edtPassword->text().isEmpty());
-        QVERIFY(form->edtPassword->isReadOnly());
+        QCOMPARE(form_->edtCharacterCount->minimum(), 6);
+        QCOMPARE(form_->edtCharacterCount->maximum(), 60);
+        QCOMPARE(form_->edtCharacterCount->value(), 12);
+        QCOMPARE(form_->edtCharacterCount->text(), QStringLiteral("12"));
+        QVERIFY(!form_->chkNumbers->isChecked());
+        QVERIFY(!form_->chkSymbols->isChecked());
+        QVERIFY(!form_->chkUppercaseOnly->isChecked());
+        QVERIFY(form_->edtPassword->text().isEmpty());
+        QVERIFY(form_->edtPassword->isReadOnly());
 
-        QCOMPARE(QApplication::focusWidget(), form->edtPassword);
+        QCOMPARE(QApplication::focusWidget(), form_->edtPassword);
 
         // No default button: Enter in a field must not press one.
-        for (QPushButton *button : {form->btnGeneratePassword, form->btnCopy, form->btnExit}) {
+        for (QPushButton *button : {form_->btnGeneratePassword, form_->btnCopy, form_->btnExit}) {
             QVERIFY(!button->isDefault());
         }
 
-        QCOMPARE(form->RzLabel4->text(), QuorvaneBranding::Copyright());
-        QCOMPARE(form->RzURLLabel1->text(), QuorvaneBranding::HomepageUrl());
-        QCOMPARE(form->RzURLLabel1->Url(), QUrl(QuorvaneBranding::HomepageUrl()));
+        QCOMPARE(form_->RzLabel4->text(), QuorvaneBranding::Copyright());
+        QCOMPARE(form_->RzURLLabel1->text(), QuorvaneBranding::HomepageUrl());
+        QCOMPARE(form_->RzURLLabel1->Url(), QUrl(QuorvaneBranding::HomepageUrl()));
     }
 
     void controlsStandWhereDrawn_data()
@@ -148,14 +148,14 @@ private slots:
         QFETCH(int, rowStart);
 
         const auto *control =
-            form->findChild<QWidget *>(QString::fromLatin1(QTest::currentDataTag()));
+            form_->findChild<QWidget *>(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(control != nullptr);
         QCOMPARE(control->parentWidget()->objectName(), parent);
         const QRect actual = control->geometry();
         if (pushedBy.isEmpty() || actual.x() == drawn.x()) {
             QCOMPARE(actual.topLeft(), drawn.topLeft());
         } else {
-            const auto *label = form->findChild<QLabel *>(pushedBy);
+            const auto *label = form_->findChild<QLabel *>(pushedBy);
             QVERIFY(label != nullptr);
             const int textEnd = label->x() + label->contentsRect().left() +
                                 label->fontMetrics().horizontalAdvance(label->text());
@@ -174,31 +174,31 @@ private slots:
 
     void windowIsFixedWithoutMaximize()
     {
-        QCOMPARE(form->size(), QSize(356, 224));
-        QCOMPARE(form->minimumSize(), QSize(356, 224));
-        QCOMPARE(form->maximumSize(), QSize(356, 224));
-        form->resize(500, 400);
-        QCOMPARE(form->size(), QSize(356, 224));
+        QCOMPARE(form_->size(), QSize(356, 224));
+        QCOMPARE(form_->minimumSize(), QSize(356, 224));
+        QCOMPARE(form_->maximumSize(), QSize(356, 224));
+        form_->resize(500, 400);
+        QCOMPARE(form_->size(), QSize(356, 224));
 
-        const Qt::WindowFlags flags = form->windowFlags();
+        const Qt::WindowFlags flags = form_->windowFlags();
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
         QVERIFY(flags.testFlag(Qt::WindowTitleHint));
         QVERIFY(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
-        QVERIFY(form->isWindow());
+        QVERIFY(form_->isWindow());
     }
 
     // The 128-pixel logo where a pixel is more than one device pixel (CTest runs this once
     // more at QT_SCALE_FACTOR=2), always 64 x 64 on the form.
     void logoFitsThePixelRatio()
     {
-        const int picture = form->devicePixelRatioF() > 1.0 ? 128 : 64;
-        const QPixmap shown = form->Image1->pixmap();
+        const int picture = form_->devicePixelRatioF() > 1.0 ? 128 : 64;
+        const QPixmap shown = form_->Image1->pixmap();
         QCOMPARE(shown.deviceIndependentSize().toSize(), QSize(64, 64));
         QCOMPARE(shown.size(), QSize(picture, picture));
-        QCOMPARE(form->Image1->size(), QSize(64, 64));
+        QCOMPARE(form_->Image1->size(), QSize(64, 64));
         // Compared as the pixmap holds them (premultiplied), at the shown pixel ratio.
         QImage stored = StoredPictures::ReadPng(QStringLiteral(":/logo/logo-%1.png").arg(picture))
                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -208,20 +208,21 @@ private slots:
 
     void centredOnScreenWhenShown()
     {
-        QCOMPARE(CentreOf(form->geometry()), CentreOf(form->screen()->availableGeometry()));
+        QCOMPARE(CentreOf(form_->geometry()), CentreOf(form_->screen()->availableGeometry()));
     }
 
     void tabVisitsControlsInOrder()
     {
         const QList<QWidget *> order = {
-            form->edtCharacterCount,   form->chkNumbers, form->chkSymbols, form->chkUppercaseOnly,
-            form->btnGeneratePassword, form->btnCopy,    form->btnExit,    form->edtPassword};
+            form_->edtCharacterCount, form_->chkNumbers,          form_->chkSymbols,
+            form_->chkUppercaseOnly,  form_->btnGeneratePassword, form_->btnCopy,
+            form_->btnExit,           form_->edtPassword};
         for (QWidget *expected : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), expected);
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-        QCOMPARE(QApplication::focusWidget(), form->btnExit);
+        QCOMPARE(QApplication::focusWidget(), form_->btnExit);
     }
 
     // Return and the keypad's Enter run the command of the button that has the focus, and
@@ -252,16 +253,16 @@ private slots:
         QFETCH(QString, command);
         const bool keypad = QByteArray(QTest::currentDataTag()).startsWith("keypad");
         Generate();
-        const QString before = form->edtPassword->text();
-        auto *target = form->findChild<QWidget *>(control);
+        const QString before = form_->edtPassword->text();
+        auto *target = form_->findChild<QWidget *>(control);
         QVERIFY(target != nullptr);
         target->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(target->hasFocus());
-        for (QPushButton *button : {form->btnGeneratePassword, form->btnCopy, form->btnExit}) {
+        for (QPushButton *button : {form_->btnGeneratePassword, form_->btnCopy, form_->btnExit}) {
             QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
         }
-        const QList<bool> checked = {form->chkNumbers->isChecked(), form->chkSymbols->isChecked(),
-                                     form->chkUppercaseOnly->isChecked()};
+        const QList<bool> checked = {form_->chkNumbers->isChecked(), form_->chkSymbols->isChecked(),
+                                     form_->chkUppercaseOnly->isChecked()};
 
         TMessageBoxAnswerer answerer;
         if (keypad) {
@@ -271,12 +272,12 @@ private slots:
         }
 
         // A different 12-letter password comes up with probability 1 - 52^-12.
-        QCOMPARE(form->edtPassword->text() != before, command == QLatin1String("Generate"));
+        QCOMPARE(form_->edtPassword->text() != before, command == QLatin1String("Generate"));
         QCOMPARE(answerer.seen.size(), command == QLatin1String("Copy") ? 1 : 0);
-        QCOMPARE(form->isVisible(), command != QLatin1String("Exit"));
-        QCOMPARE(form->edtCharacterCount->text(), QStringLiteral("12"));
-        QCOMPARE((QList<bool>{form->chkNumbers->isChecked(), form->chkSymbols->isChecked(),
-                              form->chkUppercaseOnly->isChecked()}),
+        QCOMPARE(form_->isVisible(), command != QLatin1String("Exit"));
+        QCOMPARE(form_->edtCharacterCount->text(), QStringLiteral("12"));
+        QCOMPARE((QList<bool>{form_->chkNumbers->isChecked(), form_->chkSymbols->isChecked(),
+                              form_->chkUppercaseOnly->isChecked()}),
                  checked);
     }
 
@@ -297,7 +298,7 @@ private slots:
     void accessibleNames()
     {
         QFETCH(QString, name);
-        auto *control = form->findChild<QWidget *>(QString::fromLatin1(QTest::currentDataTag()));
+        auto *control = form_->findChild<QWidget *>(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(control != nullptr);
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
         QVERIFY(accessible != nullptr);
@@ -311,7 +312,7 @@ private slots:
         QString letters;
         for (int i = 0; i < 3; ++i) {
             Generate();
-            const QString password = form->edtPassword->text();
+            const QString password = form_->edtPassword->text();
             QCOMPARE(password.size(), 12);
             QVERIFY2(AllIn(password, kLower + kUpper), qPrintable(password));
             letters += password;
@@ -350,19 +351,19 @@ private slots:
         QFETCH(QString, pool);
 
         for (auto [box, on] :
-             {std::pair{form->chkNumbers, numbers}, std::pair{form->chkSymbols, symbols},
-              std::pair{form->chkUppercaseOnly, uppercaseOnly}}) {
+             {std::pair{form_->chkNumbers, numbers}, std::pair{form_->chkSymbols, symbols},
+              std::pair{form_->chkUppercaseOnly, uppercaseOnly}}) {
             if (on) {
                 QTest::mouseClick(box, Qt::LeftButton);
                 QVERIFY(box->isChecked());
             }
         }
-        form->edtCharacterCount->setValue(60);
+        form_->edtCharacterCount->setValue(60);
 
         QString drawn;
         for (int i = 0; i < 3; ++i) {
             Generate();
-            const QString password = form->edtPassword->text();
+            const QString password = form_->edtPassword->text();
             QCOMPARE(password.size(), 60);
             QVERIFY2(AllIn(password, pool), qPrintable(password));
             drawn += password;
@@ -403,12 +404,12 @@ private slots:
         QFETCH(bool, uppercaseOnly);
         QFETCH(QString, tooltip);
 
-        form->edtCharacterCount->setValue(count);
-        form->chkNumbers->setChecked(numbers);
-        form->chkSymbols->setChecked(symbols);
-        form->chkUppercaseOnly->setChecked(uppercaseOnly);
+        form_->edtCharacterCount->setValue(count);
+        form_->chkNumbers->setChecked(numbers);
+        form_->chkSymbols->setChecked(symbols);
+        form_->chkUppercaseOnly->setChecked(uppercaseOnly);
         Generate();
-        QCOMPARE(form->edtPassword->toolTip(), tooltip);
+        QCOMPARE(form_->edtPassword->toolTip(), tooltip);
     }
 
     // The field shows the start of a new password, as the edit control shows a text just set:
@@ -425,14 +426,14 @@ private slots:
     {
         QFETCH(QList<int>, lengths);
         for (const int length : lengths) {
-            form->edtCharacterCount->setValue(length);
+            form_->edtCharacterCount->setValue(length);
             Generate();
         }
-        QCOMPARE(form->edtPassword->text().size(), lengths.last());
-        QCOMPARE(form->edtPassword->cursorPosition(), 0);
-        QVERIFY(!form->edtPassword->hasSelectedText());
-        const QRect caret = form->edtPassword->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        QVERIFY2(form->edtPassword->rect().contains(caret.center()),
+        QCOMPARE(form_->edtPassword->text().size(), lengths.last());
+        QCOMPARE(form_->edtPassword->cursorPosition(), 0);
+        QVERIFY(!form_->edtPassword->hasSelectedText());
+        const QRect caret = form_->edtPassword->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY2(form_->edtPassword->rect().contains(caret.center()),
                  qPrintable(QStringLiteral("caret at %1, %2").arg(caret.x()).arg(caret.y())));
     }
 
@@ -440,9 +441,9 @@ private slots:
     void generateReplacesThePassword()
     {
         Generate();
-        const QString first = form->edtPassword->text();
+        const QString first = form_->edtPassword->text();
         Generate();
-        const QString second = form->edtPassword->text();
+        const QString second = form_->edtPassword->text();
         QCOMPARE(second.size(), 12);
         QVERIFY(second != first);
     }
@@ -465,10 +466,10 @@ private slots:
         QFETCH(int, key);
 
         Generate();
-        const QString shown = form->edtPassword->text();
-        const QString tooltip = form->edtPassword->toolTip();
+        const QString shown = form_->edtPassword->text();
+        const QString tooltip = form_->edtPassword->toolTip();
 
-        auto *widget = form->findChild<QWidget *>(control);
+        auto *widget = form_->findChild<QWidget *>(control);
         QVERIFY(widget != nullptr);
         if (key == 0) {
             QTest::mouseClick(widget, Qt::LeftButton);
@@ -478,17 +479,17 @@ private slots:
         }
         QTest::keyClick(widget, Qt::Key_Tab);
 
-        QCOMPARE(form->edtPassword->text(), shown);
-        QCOMPARE(form->edtPassword->toolTip(), tooltip);
+        QCOMPARE(form_->edtPassword->text(), shown);
+        QCOMPARE(form_->edtPassword->toolTip(), tooltip);
     }
 
     void passwordFieldIsReadOnlyButSelectable()
     {
         Generate();
-        const QString password = form->edtPassword->text();
+        const QString password = form_->edtPassword->text();
         QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
 
-        QLineEdit *field = form->edtPassword;
+        QLineEdit *field = form_->edtPassword;
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("typed"));
         QTest::keyClick(field, Qt::Key_Backspace);
@@ -521,16 +522,16 @@ private slots:
         distinct.setColor(QPalette::Base, QColor(0x01, 0x01, 0x01));
 
         if (beforeWindow) {
-            form.reset();
+            form_.reset();
             QApplication::setPalette(distinct);
-            form = std::make_unique<TfrmMain>();
+            form_ = std::make_unique<TfrmMain>();
         } else {
             QApplication::setPalette(distinct);
             // The change reaches open windows through posted events.
             QCoreApplication::sendPostedEvents();
         }
-        const QPalette field = form->edtPassword->palette();
-        const QPalette other = form->edtCharacterCount->palette();
+        const QPalette field = form_->edtPassword->palette();
+        const QPalette other = form_->edtCharacterCount->palette();
         QApplication::setPalette(original);
 
         for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -544,35 +545,35 @@ private slots:
     {
         // Away from the middle of the screen, so that a box centred over the window would not
         // pass for one centred on the screen.
-        form->move(form->screen()->availableGeometry().topLeft() + QPoint(10, 10));
-        form->edtCharacterCount->setValue(60);
+        form_->move(form_->screen()->availableGeometry().topLeft() + QPoint(10, 10));
+        form_->edtCharacterCount->setValue(60);
         Generate();
-        const QString password = form->edtPassword->text();
+        const QString password = form_->edtPassword->text();
 
         TMessageBoxAnswerer answerer;
         answerer.whileOpen = [this](QMessageBox *) {
             // The window takes no input while the box is open.
-            QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
-                              form->btnGeneratePassword->geometry().center());
+            QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {},
+                              form_->btnGeneratePassword->geometry().center());
         };
-        QTest::mouseClick(form->btnCopy, Qt::LeftButton);
+        QTest::mouseClick(form_->btnCopy, Qt::LeftButton);
 
         QCOMPARE(QGuiApplication::clipboard()->text(), password);
-        QCOMPARE(form->edtPassword->text(), password);
-        QVERIFY(!form->edtPassword->hasSelectedText());
-        QCOMPARE(form->edtPassword->cursorPosition(), 0);
-        const QRect caret = form->edtPassword->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        QVERIFY(form->edtPassword->rect().contains(caret.center()));
+        QCOMPARE(form_->edtPassword->text(), password);
+        QVERIFY(!form_->edtPassword->hasSelectedText());
+        QCOMPARE(form_->edtPassword->cursorPosition(), 0);
+        const QRect caret = form_->edtPassword->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY(form_->edtPassword->rect().contains(caret.center()));
 
         QCOMPARE(answerer.seen.size(), 1);
         const TSeenMessageBox &box = answerer.seen.first();
         QCOMPARE(box.text, kCopied);
         QCOMPARE(box.icon, QMessageBox::Information);
         QCOMPARE(box.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
-        QCOMPARE(box.owner, form.get());
+        QCOMPARE(box.owner, form_.get());
         QVERIFY(box.modal);
         QVERIFY(box.activeModal);
-        const QPoint offset = CentreOf(box.frame) - CentreOf(form->screen()->availableGeometry());
+        const QPoint offset = CentreOf(box.frame) - CentreOf(form_->screen()->availableGeometry());
         QVERIFY2(offset.manhattanLength() <= 2,
                  qPrintable(QStringLiteral("off by %1, %2").arg(offset.x()).arg(offset.y())));
     }
@@ -597,17 +598,17 @@ private slots:
         if (generateFirst) {
             Generate();
         }
-        const QString password = form->edtPassword->text();
+        const QString password = form_->edtPassword->text();
 
         TMessageBoxAnswerer answerer;
         for (int i = 0; i < copies; ++i) {
-            QTest::mouseClick(form->btnCopy, Qt::LeftButton);
+            QTest::mouseClick(form_->btnCopy, Qt::LeftButton);
         }
         QCOMPARE(answerer.seen.size(), copies);
         for (const TSeenMessageBox &box : std::as_const(answerer.seen)) {
             QCOMPARE(box.text, kCopied);
         }
-        QCOMPARE(form->edtPassword->text(), password);
+        QCOMPARE(form_->edtPassword->text(), password);
         QCOMPARE(QGuiApplication::clipboard()->text(), generateFirst ? password : earlier);
     }
 
@@ -629,17 +630,17 @@ private slots:
         }
         // Runs once the loop below has started.
         QMetaObject::invokeMethod(
-            form.get(),
+            form_.get(),
             [this, titleBar] {
                 if (titleBar) {
-                    form->windowHandle()->close();
+                    form_->windowHandle()->close();
                 } else {
-                    QTest::mouseClick(form->btnExit, Qt::LeftButton);
+                    QTest::mouseClick(form_->btnExit, Qt::LeftButton);
                 }
             },
             Qt::QueuedConnection);
         QCOMPARE(QApplication::exec(), 0);
-        QVERIFY(!form->isVisible());
+        QVERIFY(!form_->isVisible());
     }
 };
 

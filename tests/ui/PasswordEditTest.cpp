@@ -34,8 +34,8 @@ static_assert(!CanCopy<TPasswordEdit> && !CanCut<TPasswordEdit> &&
 
 namespace {
 
-const QString Password = QStringLiteral("Tr0ub4dor&3");
-const QString Before = QStringLiteral("before");
+const QString kPassword = QStringLiteral("Tr0ub4dor&3");
+const QString kBefore = QStringLiteral("before");
 
 // The entry of the field's menu whose caption (ahead of the shortcut text) is `caption`.
 QAction *MenuAction(const QMenu *menu, const QString &caption)
@@ -64,13 +64,13 @@ class TPasswordEditTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QWidget> window;
-    TPasswordEdit *edit = nullptr;
-    QClipboard *clipboard = nullptr;
+    std::unique_ptr<QWidget> window_;
+    TPasswordEdit *edit_ = nullptr;
+    QClipboard *clipboard_ = nullptr;
 
     void VerifySecret(QClipboard::Mode mode, const QString &text)
     {
-        const QString problem = SecretDataCheck::Problem(clipboard->mimeData(mode), text);
+        const QString problem = SecretDataCheck::Problem(clipboard_->mimeData(mode), text);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
@@ -79,23 +79,23 @@ private slots:
     // something else.
     void init()
     {
-        window = std::make_unique<QWidget>();
-        edit = new TPasswordEdit(window.get());
-        auto *layout = new QVBoxLayout(window.get());
-        layout->addWidget(edit);
-        edit->setReadOnly(true);
-        edit->setText(Password);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        edit->setFocus();
-        clipboard = QGuiApplication::clipboard();
-        clipboard->setText(Before);
+        window_ = std::make_unique<QWidget>();
+        edit_ = new TPasswordEdit(window_.get());
+        auto *layout = new QVBoxLayout(window_.get());
+        layout->addWidget(edit_);
+        edit_->setReadOnly(true);
+        edit_->setText(kPassword);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        edit_->setFocus();
+        clipboard_ = QGuiApplication::clipboard();
+        clipboard_->setText(kBefore);
     }
 
     void cleanup()
     {
-        window.reset();
-        clipboard->clear();
+        window_.reset();
+        clipboard_->clear();
     }
 
     void copyKeys_data()
@@ -108,7 +108,7 @@ private slots:
             QTest::newRow(row) << keys << 2 << 5 << QStringLiteral("0ub4d");
         });
         AddKeyRows(QKeySequence::Copy, "all,", [](const char *row, const QKeySequence &keys) {
-            QTest::newRow(row) << keys << 0 << 11 << Password;
+            QTest::newRow(row) << keys << 0 << 11 << kPassword;
         });
         AddKeyRows(QKeySequence::Copy, "nothing,", [](const char *row, const QKeySequence &keys) {
             QTest::newRow(row) << keys << 4 << 0 << QString();
@@ -121,18 +121,18 @@ private slots:
         QFETCH(int, start);
         QFETCH(int, length);
         QFETCH(QString, expected);
-        edit->setSelection(start, length);
+        edit_->setSelection(start, length);
 
-        QTest::keySequence(edit, keys);
+        QTest::keySequence(edit_, keys);
 
         if (expected.isNull()) {
-            QCOMPARE(clipboard->text(), Before);
+            QCOMPARE(clipboard_->text(), kBefore);
         } else {
             VerifySecret(QClipboard::Clipboard, expected);
         }
-        QCOMPARE(edit->text(), Password);
-        QCOMPARE(edit->selectionStart(), length > 0 ? start : -1);
-        QVERIFY(edit->isReadOnly());
+        QCOMPARE(edit_->text(), kPassword);
+        QCOMPARE(edit_->selectionStart(), length > 0 ? start : -1);
+        QVERIFY(edit_->isReadOnly());
     }
 
     // The menu a right click opens, answered by clicking its Copy.
@@ -142,7 +142,7 @@ private slots:
         QTest::addColumn<int>("length");
         QTest::addColumn<QString>("expected"); // null: Copy is disabled
         QTest::newRow("part") << 2 << 5 << QStringLiteral("0ub4d");
-        QTest::newRow("all") << 0 << 11 << Password;
+        QTest::newRow("all") << 0 << 11 << kPassword;
         QTest::newRow("nothing") << 4 << 0 << QString();
     }
 
@@ -151,10 +151,10 @@ private slots:
         QFETCH(int, start);
         QFETCH(int, length);
         QFETCH(QString, expected);
-        edit->setSelection(start, length);
+        edit_->setSelection(start, length);
 
-        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
-                          edit->mapTo(window.get(), edit->rect().center()));
+        QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {},
+                          edit_->mapTo(window_.get(), edit_->rect().center()));
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (menu == nullptr) {
             QFAIL("a right click opens no menu");
@@ -169,13 +169,13 @@ private slots:
 
         if (expected.isNull()) {
             menu->close();
-            QCOMPARE(clipboard->text(), Before);
+            QCOMPARE(clipboard_->text(), kBefore);
         } else {
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
             QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
             VerifySecret(QClipboard::Clipboard, expected);
         }
-        QCOMPARE(edit->text(), Password);
+        QCOMPARE(edit_->text(), kPassword);
     }
 
     // A field that can be edited: the keys and the menu entries that cut or delete into the
@@ -196,7 +196,7 @@ private slots:
         });
         AddKeyRows(QKeySequence::Cut, "read-only cut",
                    [](const char *row, const QKeySequence &keys) {
-                       QTest::newRow(row) << keys << true << 2 << 5 << QString() << Password;
+                       QTest::newRow(row) << keys << true << 2 << 5 << QString() << kPassword;
                    });
         AddKeyRows(QKeySequence::DeleteEndOfLine, "delete to end",
                    [](const char *row, const QKeySequence &keys) {
@@ -205,7 +205,7 @@ private slots:
                    });
         AddKeyRows(QKeySequence::DeleteCompleteLine, "delete line",
                    [](const char *row, const QKeySequence &keys) {
-                       QTest::newRow(row) << keys << false << 4 << 0 << Password << QString();
+                       QTest::newRow(row) << keys << false << 4 << 0 << kPassword << QString();
                    });
     }
 
@@ -217,12 +217,12 @@ private slots:
         QFETCH(int, length);
         QFETCH(QString, copied);
         QFETCH(QString, left);
-        edit->setReadOnly(readOnly);
-        edit->setCursorPosition(start);
-        edit->setSelection(start, length);
+        edit_->setReadOnly(readOnly);
+        edit_->setCursorPosition(start);
+        edit_->setSelection(start, length);
 
         if (keys.isEmpty()) {
-            const std::unique_ptr<QMenu> menu(edit->CreateContextMenu());
+            const std::unique_ptr<QMenu> menu(edit_->CreateContextMenu());
             QAction *cut = MenuAction(menu.get(), QStringLiteral("Cu&t"));
             if (cut == nullptr) {
                 QFAIL("the menu has no Cut");
@@ -230,15 +230,15 @@ private slots:
             QVERIFY(cut->isEnabled());
             cut->trigger();
         } else {
-            QTest::keySequence(edit, keys);
+            QTest::keySequence(edit_, keys);
         }
 
         if (copied.isNull()) {
-            QCOMPARE(clipboard->text(), Before);
+            QCOMPARE(clipboard_->text(), kBefore);
         } else {
             VerifySecret(QClipboard::Clipboard, copied);
         }
-        QCOMPARE(edit->text(), left);
+        QCOMPARE(edit_->text(), left);
     }
 
     // Selecting fills the selection clipboard of X11 and Wayland; there it is marked as well,
@@ -247,43 +247,43 @@ private slots:
     {
         QTest::addColumn<QString>("gesture");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("mouse drag") << "drag" << Password;
+        QTest::newRow("mouse drag") << "drag" << kPassword;
         QTest::newRow("double click") << "double click" << QStringLiteral("Tr0ub4dor");
-        QTest::newRow("shift+end") << "shift+end" << Password;
-        QTest::newRow("select all key") << "select all" << Password;
+        QTest::newRow("shift+end") << "shift+end" << kPassword;
+        QTest::newRow("select all key") << "select all" << kPassword;
     }
 
     void selectionClipboard()
     {
-        if (!clipboard->supportsSelection()) {
+        if (!clipboard_->supportsSelection()) {
             QSKIP("This platform has no selection clipboard");
         }
         QFETCH(QString, gesture);
         QFETCH(QString, selected);
-        clipboard->setText(Before, QClipboard::Selection);
-        edit->setCursorPosition(0);
+        clipboard_->setText(kBefore, QClipboard::Selection);
+        edit_->setCursorPosition(0);
         // Through the window, as the system delivers them: a double click is press, release,
         // press, release there.
-        QWindow *handle = window->windowHandle();
+        QWindow *handle = window_->windowHandle();
         const auto at = [this](int x) {
-            return edit->mapTo(window.get(), QPoint(x, edit->height() / 2));
+            return edit_->mapTo(window_.get(), QPoint(x, edit_->height() / 2));
         };
 
         if (gesture == "drag") {
             QTest::mousePress(handle, Qt::LeftButton, {}, at(1));
-            QTest::mouseMove(handle, at(edit->width() - 1));
-            QTest::mouseRelease(handle, Qt::LeftButton, {}, at(edit->width() - 1));
+            QTest::mouseMove(handle, at(edit_->width() - 1));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, at(edit_->width() - 1));
         } else if (gesture == "double click") {
             QTest::mouseDClick(handle, Qt::LeftButton, {}, at(8));
         } else if (gesture == "shift+end") {
-            QTest::keyClick(edit, Qt::Key_End, Qt::ShiftModifier);
+            QTest::keyClick(edit_, Qt::Key_End, Qt::ShiftModifier);
         } else {
-            QTest::keySequence(edit, QKeySequence::SelectAll);
+            QTest::keySequence(edit_, QKeySequence::SelectAll);
         }
 
-        QCOMPARE(edit->selectedText(), selected);
+        QCOMPARE(edit_->selectedText(), selected);
         VerifySecret(QClipboard::Selection, selected);
-        QCOMPARE(clipboard->text(QClipboard::Clipboard), Before);
+        QCOMPARE(clipboard_->text(QClipboard::Clipboard), kBefore);
     }
 
     // The window's Copy selects the whole text first; with nothing selected (an empty field)
@@ -293,7 +293,7 @@ private slots:
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("length");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("all") << 0 << 11 << Password;
+        QTest::newRow("all") << 0 << 11 << kPassword;
         QTest::newRow("part") << 2 << 5 << QStringLiteral("0ub4d");
         QTest::newRow("nothing") << 4 << 0 << QString();
     }
@@ -303,16 +303,16 @@ private slots:
         QFETCH(int, start);
         QFETCH(int, length);
         QFETCH(QString, expected);
-        edit->setSelection(start, length);
+        edit_->setSelection(start, length);
 
-        edit->CopySelection();
+        edit_->CopySelection();
 
         if (expected.isEmpty()) {
-            QCOMPARE(clipboard->text(QClipboard::Clipboard), Before);
+            QCOMPARE(clipboard_->text(QClipboard::Clipboard), kBefore);
         } else {
             VerifySecret(QClipboard::Clipboard, expected);
         }
-        QCOMPARE(edit->text(), Password);
+        QCOMPARE(edit_->text(), kPassword);
     }
 };
 

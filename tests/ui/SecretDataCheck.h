@@ -48,7 +48,7 @@ inline QString Problem(const QMimeData *data, const QString &text)
         return QStringLiteral("text is \"%1\", expected \"%2\"").arg(data->text(), text);
     }
     QStringList expectedFormats{QStringLiteral("text/plain")};
-    for (const TExpectedHint &hint : ExpectedHints(SecretClipboard::CurrentPlatform)) {
+    for (const TExpectedHint &hint : ExpectedHints(SecretClipboard::kCurrentPlatform)) {
         expectedFormats << hint.Format;
         if (!data->hasFormat(hint.Format)) {
             return QStringLiteral("format %1 is missing").arg(hint.Format);

@@ -30,11 +30,11 @@ constexpr int kMaxEvents = 8; // per sequence; sequences are many and short to k
 // splitmix64: small, and the same numbers from a seed on every platform and standard library.
 class TRandom {
 public:
-    explicit TRandom(quint64 seed) : m_state(seed) {}
+    explicit TRandom(quint64 seed) : state_(seed) {}
 
     quint64 Next()
     {
-        quint64 z = (m_state += 0x9E3779B97F4A7C15ULL);
+        quint64 z = (state_ += 0x9E3779B97F4A7C15ULL);
         z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
         z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
         return z ^ (z >> 31U);
@@ -47,7 +47,7 @@ public:
     }
 
 private:
-    quint64 m_state;
+    quint64 state_;
 };
 
 quint64 FromEnvironment(const char *name, quint64 fallback)
@@ -168,38 +168,38 @@ public:
     // With logging on, the fuzzer records every event for the report; it costs time, so a run
     // goes without and only a failing sequence is run again with it.
     TFuzzer(TSpinEditHarness &harness, quint64 seed, bool logging)
-        : m_harness(harness), m_random(seed), m_logging(logging)
+        : harness_(harness), random_(seed), logging_(logging)
     {}
 
     // Runs one sequence; returns what went wrong, with the events when logging, or nothing.
     QString Run()
     {
-        m_harness.NewField();
-        m_spin = m_harness.Spin();
-        m_editor = m_harness.Editor();
-        if (m_editor == nullptr || QApplication::focusWidget() != m_spin) {
+        harness_.NewField();
+        spin_ = harness_.Spin();
+        editor_ = harness_.Editor();
+        if (editor_ == nullptr || QApplication::focusWidget() != spin_) {
             return QStringLiteral("the field did not take the focus");
         }
-        if (m_random.OneIn(3)) {
+        if (random_.OneIn(3)) {
             StartFromTypedText();
         }
-        const int events = 1 + m_random.Below(kMaxEvents);
-        for (int i = 0; i < events && m_failure.isEmpty(); ++i) {
+        const int events = 1 + random_.Below(kMaxEvents);
+        for (int i = 0; i < events && failure_.isEmpty(); ++i) {
             OneEvent();
-            if (!TSpinEditHarness::IsFieldText(m_spin->text())) {
-                Fail(QStringLiteral("text outside the field's form: ") + Shown(m_spin->text()));
+            if (!TSpinEditHarness::IsFieldText(spin_->text())) {
+                Fail(QStringLiteral("text outside the field's form: ") + Shown(spin_->text()));
             }
-            if (m_random.OneIn(16)) {
+            if (random_.OneIn(16)) {
                 QCoreApplication::processEvents(); // paints, deferred work
             }
         }
-        return m_failure.isEmpty() ? QString() : Report();
+        return failure_.isEmpty() ? QString() : Report();
     }
 
 private:
     void OneEvent()
     {
-        const int roll = m_random.Below(100);
+        const int roll = random_.Below(100);
         if (roll < 34) {
             TypeCharacter();
         } else if (roll < 58) {
@@ -220,8 +220,8 @@ private:
             LeaveAndReturn();
         } else if (roll < 98) {
             Log(u"Commit()");
-            const QString before = m_spin->text();
-            m_spin->Commit();
+            const QString before = spin_->text();
+            spin_->Commit();
             ExpectCommitted(before);
         } else {
             ReadValue();
@@ -233,70 +233,70 @@ private:
     void StartFromTypedText()
     {
         QString text;
-        if (m_random.OneIn(2)) {
-            text += m_random.OneIn(2) ? u'+' : u'-';
+        if (random_.OneIn(2)) {
+            text += random_.OneIn(2) ? u'+' : u'-';
         }
-        const int digits = m_random.Below(4);
+        const int digits = random_.Below(4);
         for (int i = 0; i < digits; ++i) {
-            text += QChar(u'0' + m_random.Below(m_random.OneIn(3) ? 1 : 10));
+            text += QChar(u'0' + random_.Below(random_.OneIn(3) ? 1 : 10));
         }
         Log([&] { return QStringLiteral("select all, delete, type ") + Shown(text); });
-        QTest::keyClick(m_spin, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(m_spin, Qt::Key_Backspace);
-        QTest::keyClicks(m_spin, text);
-        if (m_spin->text() != text) {
+        QTest::keyClick(spin_, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(spin_, Qt::Key_Backspace);
+        QTest::keyClicks(spin_, text);
+        if (spin_->text() != text) {
             Fail(QStringLiteral("typing %1 over the whole text gave %2")
-                     .arg(Shown(text), Shown(m_spin->text())));
+                     .arg(Shown(text), Shown(spin_->text())));
         }
     }
 
     void TypeCharacter()
     {
-        if (m_random.OneIn(8)) {
+        if (random_.OneIn(8)) {
             TypeOddCharacter();
         } else {
-            TypeAscii(kAsciiTyped[m_random.Below(static_cast<int>(kAsciiTyped.size()))]);
+            TypeAscii(kAsciiTyped[random_.Below(static_cast<int>(kAsciiTyped.size()))]);
         }
     }
 
     // A keystroke with no key code of its own: another script, an emoji, a control code.
     void TypeOddCharacter()
     {
-        const QString before = m_spin->text();
-        QString typed(1, m_random.Pick(kOddCharacters));
-        if (m_random.OneIn(4)) {
+        const QString before = spin_->text();
+        QString typed(1, random_.Pick(kOddCharacters));
+        if (random_.OneIn(4)) {
             typed = QString::fromUtf16(u"\U0001F600");
         }
         Log([&] { return QStringLiteral("type ") + Shown(typed); });
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
-        QApplication::sendEvent(m_spin, &press);
+        QApplication::sendEvent(spin_, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, typed);
-        QApplication::sendEvent(m_spin, &release);
+        QApplication::sendEvent(spin_, &release);
         Expect(before, u"a character that is not a digit or a sign", before);
     }
 
     void TypeAscii(QChar c)
     {
-        const QString before = m_spin->text();
-        static const std::array<Qt::KeyboardModifiers, 6> modifiers = {
+        const QString before = spin_->text();
+        static const std::array<Qt::KeyboardModifiers, 6> kModifiers = {
             Qt::NoModifier, Qt::NoModifier,    Qt::NoModifier,
             Qt::NoModifier, Qt::ShiftModifier, Qt::AltModifier};
-        Qt::KeyboardModifiers held = m_random.Pick(modifiers);
-        if (QStringView(u"0123456789+-").contains(c) && m_random.OneIn(6)) {
+        Qt::KeyboardModifiers held = random_.Pick(kModifiers);
+        if (QStringView(u"0123456789+-").contains(c) && random_.OneIn(6)) {
             held = Qt::KeypadModifier;
         }
         Log([&] { return QStringLiteral("type '%1' %2").arg(c).arg(ModifierNames(held)); });
 
-        const QString inserted = WithInserted(m_editor, QString(c));
+        const QString inserted = WithInserted(editor_, QString(c));
         bool accepted = c >= u'0' && c <= u'9' && Fits(inserted);
         if (c == u'+' || c == u'-') {
-            const int at = m_editor->hasSelectedText() ? m_editor->selectionStart()
-                                                       : m_editor->cursorPosition();
+            const int at =
+                editor_->hasSelectedText() ? editor_->selectionStart() : editor_->cursorPosition();
             const bool signThere = before.startsWith(u'+') || before.startsWith(u'-');
-            const bool wholeSelected = m_editor->selectedText().size() == before.size();
+            const bool wholeSelected = editor_->selectedText().size() == before.size();
             accepted = at == 0 && (!signThere || wholeSelected) && Fits(inserted);
         }
-        QTest::keyClick(m_spin, c.toLatin1(), held);
+        QTest::keyClick(spin_, c.toLatin1(), held);
         Expect(accepted ? inserted : before, u"the typing rules", before);
     }
 
@@ -306,7 +306,7 @@ private:
             Qt::Key key = Qt::Key_unknown;
             Qt::KeyboardModifiers modifiers;
         };
-        static const std::array<Key, 20> keys = {{
+        static const std::array<Key, 20> kKeys = {{
             {Qt::Key_Backspace, Qt::NoModifier},
             {Qt::Key_Backspace, Qt::NoModifier},
             {Qt::Key_Delete, Qt::NoModifier},
@@ -328,32 +328,32 @@ private:
             {Qt::Key_Backspace, Qt::ControlModifier},
             {Qt::Key_Escape, Qt::NoModifier},
         }};
-        if (m_random.OneIn(5)) {
+        if (random_.OneIn(5)) {
             // A selection from the start, where the sign rules matter most.
-            const int length = 1 + m_random.Below(3);
+            const int length = 1 + random_.Below(3);
             Log([&] { return QStringLiteral("select %1 from the start").arg(length); });
-            QTest::keyClick(m_spin, Qt::Key_Home);
+            QTest::keyClick(spin_, Qt::Key_Home);
             for (int i = 0; i < length; ++i) {
-                QTest::keyClick(m_spin, Qt::Key_Right, Qt::ShiftModifier);
+                QTest::keyClick(spin_, Qt::Key_Right, Qt::ShiftModifier);
             }
-            if (m_random.OneIn(2)) {
-                TypeAscii(m_random.OneIn(2) ? u'+' : u'-');
+            if (random_.OneIn(2)) {
+                TypeAscii(random_.OneIn(2) ? u'+' : u'-');
             }
             return;
         }
-        if (m_random.OneIn(12)) {
+        if (random_.OneIn(12)) {
             Log(u"Enter");
-            const QString before = m_spin->text();
-            QTest::keyClick(m_spin, Qt::Key_Return);
+            const QString before = spin_->text();
+            QTest::keyClick(spin_, Qt::Key_Return);
             ExpectCommitted(before);
             return;
         }
-        const Key &k = m_random.Pick(keys);
+        const Key &k = random_.Pick(kKeys);
         Log([&] {
             return QStringLiteral("key %1%2")
                 .arg(ModifierNames(k.modifiers), QKeySequence(k.key).toString());
         });
-        QTest::keyClick(m_spin, k.key, k.modifiers);
+        QTest::keyClick(spin_, k.key, k.modifiers);
     }
 
     void StepKey()
@@ -362,87 +362,87 @@ private:
             Qt::Key key = Qt::Key_unknown;
             int delta = 0;
         };
-        static const std::array<Key, 4> keys = {
+        static const std::array<Key, 4> kKeys = {
             {{Qt::Key_Up, 1}, {Qt::Key_Down, -1}, {Qt::Key_PageUp, 10}, {Qt::Key_PageDown, -10}}};
-        static const std::array<Qt::KeyboardModifiers, 5> modifiers = {
+        static const std::array<Qt::KeyboardModifiers, 5> kModifiers = {
             Qt::NoModifier, Qt::NoModifier, Qt::ControlModifier, Qt::ShiftModifier,
             Qt::AltModifier};
-        const Key &k = m_random.Pick(keys);
-        const Qt::KeyboardModifiers held = m_random.Pick(modifiers);
+        const Key &k = random_.Pick(kKeys);
+        const Qt::KeyboardModifiers held = random_.Pick(kModifiers);
         Log([&] {
             return QStringLiteral("key %1%2")
                 .arg(ModifierNames(held), QKeySequence(k.key).toString());
         });
-        const QString before = m_spin->text();
-        QTest::keyClick(m_spin, k.key, held);
+        const QString before = spin_->text();
+        QTest::keyClick(spin_, k.key, held);
         ExpectStepped(before, k.delta);
     }
 
     void WheelTurn()
     {
-        const int notches = (1 + m_random.Below(3)) * (m_random.OneIn(2) ? 1 : -1);
-        const bool ctrl = m_random.OneIn(3);
+        const int notches = (1 + random_.Below(3)) * (random_.OneIn(2) ? 1 : -1);
+        const bool ctrl = random_.OneIn(3);
         Log([&] {
             return QStringLiteral("wheel %1 notches%2").arg(notches).arg(ctrl ? " with Ctrl" : "");
         });
-        const QString before = m_spin->text();
-        m_harness.Wheel(notches * 120, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        const QString before = spin_->text();
+        harness_.Wheel(notches * 120, ctrl ? Qt::ControlModifier : Qt::NoModifier);
         ExpectStepped(before, ctrl ? notches * 10 : notches);
     }
 
     void SpinButton()
     {
-        const bool up = m_random.OneIn(2);
-        const bool ctrl = m_random.OneIn(3);
+        const bool up = random_.OneIn(2);
+        const bool ctrl = random_.OneIn(3);
         Log([&] {
             return QStringLiteral("%1 button%2")
                 .arg(up ? "up" : "down")
                 .arg(ctrl ? " with Ctrl" : "");
         });
-        const QString before = m_spin->text();
-        m_harness.ClickButton(up, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        const QString before = spin_->text();
+        harness_.ClickButton(up, ctrl ? Qt::ControlModifier : Qt::NoModifier);
         ExpectStepped(before, up ? 1 : -1);
     }
 
     QString RandomText()
     {
         QString text;
-        const int shape = m_random.Below(10);
+        const int shape = random_.Below(10);
         if (shape == 0) {
             // Very long: about the field's limit, digits only or with one stray character.
-            const int length = kMaxTextLength - 3 + m_random.Below(8);
-            text = QString(length, QChar(u'0' + m_random.Below(10)));
-            if (m_random.OneIn(2)) {
-                text[m_random.Below(length)] = u'x';
+            const int length = kMaxTextLength - 3 + random_.Below(8);
+            text = QString(length, QChar(u'0' + random_.Below(10)));
+            if (random_.OneIn(2)) {
+                text[random_.Below(length)] = u'x';
             }
             return text;
         }
         if (shape == 1) {
             // Far beyond it: one digit repeated, or digits mixed with anything.
-            const int length = 1000 + m_random.Below(60000);
-            if (m_random.OneIn(2)) {
+            const int length = 1000 + random_.Below(60000);
+            if (random_.OneIn(2)) {
                 return {length, u'7'};
             }
             for (int i = 0; i < length; ++i) {
-                text += m_random.OneIn(50) ? m_random.Pick(kOddCharacters)
-                                           : QChar(u'0' + m_random.Below(10));
+                text += random_.OneIn(50) ? random_.Pick(kOddCharacters)
+                                          : QChar(u'0' + random_.Below(10));
             }
             return text;
         }
-        const int length = m_random.Below(shape < 5 ? 4 : 12);
-        if (m_random.OneIn(3)) {
-            text += m_random.OneIn(2) ? u'+' : u'-';
+        const int length = random_.Below(shape < 5 ? 4 : 12);
+        if (random_.OneIn(3)) {
+            text += random_.OneIn(2) ? u'+' : u'-';
         }
         for (int i = 0; i < length; ++i) {
-            const int kind = m_random.Below(shape < 5 ? 20 : 4);
+            const int kind = random_.Below(shape < 5 ? 20 : 4);
             if (kind == 0) {
-                text += m_random.Pick(kOddCharacters);
+                text += random_.Pick(kOddCharacters);
             } else if (kind == 1) {
-                text += kAsciiTyped[m_random.Below(static_cast<int>(kAsciiTyped.size()))];
+                text += kAsciiTyped[random_.Below(static_cast<int>(kAsciiTyped.size()))];
             } else if (kind == 2 && shape >= 5) {
                 text += QString::fromUtf16(u"\U0001F600 \n\t");
             } else {
-                text += QChar(u'0' + m_random.Below(10));
+                text += QChar(u'0' + random_.Below(10));
             }
         }
         return text;
@@ -451,18 +451,18 @@ private:
     void Paste()
     {
         const QString clip = RandomText();
-        const bool shiftInsert = m_random.OneIn(4);
+        const bool shiftInsert = random_.OneIn(4);
         Log([&] {
             return QStringLiteral("paste %1 with %2")
                 .arg(Shown(clip), shiftInsert ? "Shift+Ins" : "Ctrl+V");
         });
         QGuiApplication::clipboard()->setText(clip);
-        const QString before = m_spin->text();
-        const QString inserted = WithInserted(m_editor, clip);
+        const QString before = spin_->text();
+        const QString inserted = WithInserted(editor_, clip);
         if (shiftInsert) {
-            QTest::keyClick(m_spin, Qt::Key_Insert, Qt::ShiftModifier);
+            QTest::keyClick(spin_, Qt::Key_Insert, Qt::ShiftModifier);
         } else {
-            QTest::keyClick(m_spin, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(spin_, Qt::Key_V, Qt::ControlModifier);
         }
         Expect(Fits(inserted) ? inserted : before, u"a paste, taken whole or not", before);
     }
@@ -473,51 +473,51 @@ private:
         Log([&] { return QStringLiteral("input method commits ") + Shown(commit); });
         QInputMethodEvent event;
         event.setCommitString(commit);
-        QApplication::sendEvent(m_spin, &event);
+        QApplication::sendEvent(spin_, &event);
     }
 
     void ClickIntoEditor()
     {
-        const QPoint at(m_random.Below(std::max(1, m_editor->width())), m_editor->height() / 2);
-        const bool twice = m_random.OneIn(4);
+        const QPoint at(random_.Below(std::max(1, editor_->width())), editor_->height() / 2);
+        const bool twice = random_.OneIn(4);
         Log([&] {
             return QStringLiteral("%1 into the text at x=%2")
                 .arg(twice ? "double-click" : "click")
                 .arg(at.x());
         });
-        const QString before = m_spin->text();
+        const QString before = spin_->text();
         if (twice) {
-            QTest::mouseDClick(m_editor, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(editor_, Qt::LeftButton, Qt::NoModifier, at);
         } else {
-            QTest::mouseClick(m_editor, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseClick(editor_, Qt::LeftButton, Qt::NoModifier, at);
         }
         Expect(before, u"a click leaves the text alone", before);
     }
 
     void LeaveAndReturn()
     {
-        const QString before = m_spin->text();
+        const QString before = spin_->text();
         QWidget *expectedFocus = nullptr;
-        switch (m_random.Below(4)) {
+        switch (random_.Below(4)) {
         case 0:
             Log(u"leave with Tab");
-            QTest::keyClick(m_spin, Qt::Key_Tab);
-            expectedFocus = m_harness.After();
+            QTest::keyClick(spin_, Qt::Key_Tab);
+            expectedFocus = harness_.After();
             break;
         case 1:
             Log(u"leave with Backtab");
-            QTest::keyClick(m_spin, Qt::Key_Backtab);
-            expectedFocus = m_harness.Before();
+            QTest::keyClick(spin_, Qt::Key_Backtab);
+            expectedFocus = harness_.Before();
             break;
         case 2:
             Log(u"leave by clicking the button");
-            QTest::mouseClick(m_harness.After(), Qt::LeftButton);
-            expectedFocus = m_harness.After();
+            QTest::mouseClick(harness_.After(), Qt::LeftButton);
+            expectedFocus = harness_.After();
             break;
         default:
             Log(u"leave as the focus is moved in code");
-            m_harness.Before()->setFocus(Qt::OtherFocusReason);
-            expectedFocus = m_harness.Before();
+            harness_.Before()->setFocus(Qt::OtherFocusReason);
+            expectedFocus = harness_.Before();
             break;
         }
         if (QApplication::focusWidget() != expectedFocus) {
@@ -526,28 +526,28 @@ private:
         }
         ExpectCommitted(before);
 
-        const QString settled = m_spin->text();
-        switch (m_random.Below(3)) {
+        const QString settled = spin_->text();
+        switch (random_.Below(3)) {
         case 0:
             Log([&] {
                 return QStringLiteral("come back with %1")
-                    .arg(expectedFocus == m_harness.After() ? "Backtab" : "Tab");
+                    .arg(expectedFocus == harness_.After() ? "Backtab" : "Tab");
             });
             QTest::keyClick(expectedFocus,
-                            expectedFocus == m_harness.After() ? Qt::Key_Backtab : Qt::Key_Tab);
+                            expectedFocus == harness_.After() ? Qt::Key_Backtab : Qt::Key_Tab);
             break;
         case 1:
             Log(u"come back by clicking into the text");
             QTest::mouseClick(
-                m_editor, Qt::LeftButton, Qt::NoModifier,
-                QPoint(m_random.Below(std::max(1, m_editor->width())), m_editor->height() / 2));
+                editor_, Qt::LeftButton, Qt::NoModifier,
+                QPoint(random_.Below(std::max(1, editor_->width())), editor_->height() / 2));
             break;
         default:
             Log(u"come back as the focus is moved in code");
-            m_spin->setFocus(Qt::OtherFocusReason);
+            spin_->setFocus(Qt::OtherFocusReason);
             break;
         }
-        if (QApplication::focusWidget() != m_spin) {
+        if (QApplication::focusWidget() != spin_) {
             Fail(QStringLiteral("the focus did not return"));
         }
         Expect(settled, u"coming back leaves the text alone", settled);
@@ -556,11 +556,11 @@ private:
     void ReadValue()
     {
         Log(u"ReadValue()");
-        const QString before = m_spin->text();
+        const QString before = spin_->text();
         const qint64 expected =
             std::clamp<qint64>(NumberIn(before).value_or(kMin), std::numeric_limits<int>::min(),
                                std::numeric_limits<int>::max());
-        const int read = m_spin->ReadValue();
+        const int read = spin_->ReadValue();
         if (read != expected) {
             Fail(QStringLiteral("ReadValue() of %1 gave %2, not %3")
                      .arg(Shown(before))
@@ -585,17 +585,17 @@ private:
 
     void ExpectValueAsShown()
     {
-        if (m_spin->value() != m_spin->text().toInt()) {
+        if (spin_->value() != spin_->text().toInt()) {
             Fail(QStringLiteral("value() %1 differs from the text %2")
-                     .arg(m_spin->value())
-                     .arg(Shown(m_spin->text())));
+                     .arg(spin_->value())
+                     .arg(Shown(spin_->text())));
         }
     }
 
     // Fails the sequence unless the field shows expected; rule says which rule expects it.
     void Expect(const QString &expected, QStringView rule, const QString &before)
     {
-        const QString actual = m_spin->text();
+        const QString actual = spin_->text();
         if (actual != expected) {
             Fail(QStringLiteral("%1 from %2: expected %3, got %4")
                      .arg(rule, Shown(before), Shown(expected), Shown(actual)));
@@ -604,44 +604,44 @@ private:
 
     void Fail(const QString &what)
     {
-        if (m_failure.isEmpty()) {
-            m_failure = what;
+        if (failure_.isEmpty()) {
+            failure_ = what;
         }
     }
 
     void Log(QStringView event)
     {
-        if (m_logging) {
-            m_events.append(event.toString());
+        if (logging_) {
+            events_.append(event.toString());
         }
     }
 
     template <std::invocable Describe> void Log(Describe describe)
     {
-        if (m_logging) {
-            m_events.append(describe());
+        if (logging_) {
+            events_.append(describe());
         }
     }
 
     [[nodiscard]] QString Report() const
     {
-        QString report = m_failure + QStringLiteral("\nafter these events:\n");
-        if (!m_logging) {
-            return m_failure;
+        QString report = failure_ + QStringLiteral("\nafter these events:\n");
+        if (!logging_) {
+            return failure_;
         }
-        for (qsizetype i = 0; i < m_events.size(); ++i) {
-            report += QStringLiteral("  %1. %2\n").arg(i + 1).arg(m_events[i]);
+        for (qsizetype i = 0; i < events_.size(); ++i) {
+            report += QStringLiteral("  %1. %2\n").arg(i + 1).arg(events_[i]);
         }
         return report;
     }
 
-    TSpinEditHarness &m_harness;
-    TRandom m_random;
-    bool m_logging;
-    TSpinEdit *m_spin = nullptr;
-    QLineEdit *m_editor = nullptr;
-    QStringList m_events;
-    QString m_failure;
+    TSpinEditHarness &harness_;
+    TRandom random_;
+    bool logging_;
+    TSpinEdit *spin_ = nullptr;
+    QLineEdit *editor_ = nullptr;
+    QStringList events_;
+    QString failure_;
 };
 
 } // namespace

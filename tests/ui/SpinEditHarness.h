@@ -21,13 +21,13 @@ class TSpinEditHarness {
 public:
     TSpinEditHarness()
     {
-        m_window.setWindowTitle(QStringLiteral("length field"));
-        m_window.resize(240, 40);
-        m_before = new QLineEdit(&m_window);
-        m_before->setGeometry(4, 8, 60, 23);
-        m_after = new QPushButton(QStringLiteral("Generate"), &m_window);
-        m_after->setGeometry(140, 8, 70, 23);
-        m_after->setFocusPolicy(Qt::StrongFocus);
+        window_.setWindowTitle(QStringLiteral("length field"));
+        window_.resize(240, 40);
+        before_ = new QLineEdit(&window_);
+        before_->setGeometry(4, 8, 60, 23);
+        after_ = new QPushButton(QStringLiteral("Generate"), &window_);
+        after_->setGeometry(140, 8, 70, 23);
+        after_->setFocusPolicy(Qt::StrongFocus);
         NewField();
     }
     // The widgets are owned by the window; a copy would share them.
@@ -40,67 +40,67 @@ public:
     // Shows the window and waits until it is active, so focus changes deliver focus events.
     [[nodiscard]] bool Show()
     {
-        m_window.show();
-        m_window.activateWindow();
-        return QTest::qWaitForWindowActive(&m_window);
+        window_.show();
+        window_.activateWindow();
+        return QTest::qWaitForWindowActive(&window_);
     }
 
     // Replaces the field by a fresh one, set up as the window's form sets it, with the focus.
     void NewField()
     {
-        m_spin.reset(); // before the new one, so the tab chain never holds a dangling widget
-        m_spin = std::make_unique<TSpinEdit>(&m_window);
-        m_spin->setGeometry(70, 8, 60, 23);
-        m_spin->setMinimum(6);
-        m_spin->setMaximum(60);
-        m_spin->setValue(12);
-        QWidget::setTabOrder(m_before, m_spin.get());
-        QWidget::setTabOrder(m_spin.get(), m_after);
-        m_spin->show();
-        m_spin->setFocus(Qt::OtherFocusReason);
+        spin_.reset(); // before the new one, so the tab chain never holds a dangling widget
+        spin_ = std::make_unique<TSpinEdit>(&window_);
+        spin_->setGeometry(70, 8, 60, 23);
+        spin_->setMinimum(6);
+        spin_->setMaximum(60);
+        spin_->setValue(12);
+        QWidget::setTabOrder(before_, spin_.get());
+        QWidget::setTabOrder(spin_.get(), after_);
+        spin_->show();
+        spin_->setFocus(Qt::OtherFocusReason);
     }
 
-    [[nodiscard]] TSpinEdit *Spin() const { return m_spin.get(); }
-    [[nodiscard]] QLineEdit *Before() const { return m_before; }
-    [[nodiscard]] QPushButton *After() const { return m_after; }
+    [[nodiscard]] TSpinEdit *Spin() const { return spin_.get(); }
+    [[nodiscard]] QLineEdit *Before() const { return before_; }
+    [[nodiscard]] QPushButton *After() const { return after_; }
     // The field's own editor, to read where the cursor and the selection stand.
-    [[nodiscard]] QLineEdit *Editor() const { return m_spin->findChild<QLineEdit *>(); }
+    [[nodiscard]] QLineEdit *Editor() const { return spin_->findChild<QLineEdit *>(); }
 
     // A turn of the mouse wheel over the field, delta in eighths of a degree (120 = one notch).
     void Wheel(int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
     {
-        const QPointF at = QRectF(m_spin->rect()).center();
-        QWheelEvent event(at, m_spin->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+        const QPointF at = QRectF(spin_->rect()).center();
+        QWheelEvent event(at, spin_->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
                           modifiers, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(m_spin.get(), &event);
+        QApplication::sendEvent(spin_.get(), &event);
     }
 
     // A mouse click on the field's up or down button.
     void ClickButton(bool up, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
     {
         QStyleOptionSpinBox option;
-        option.initFrom(m_spin.get());
+        option.initFrom(spin_.get());
         option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField |
                              QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
-        option.buttonSymbols = m_spin->buttonSymbols();
-        option.frame = m_spin->hasFrame();
-        const QRect button = m_spin->style()->subControlRect(
+        option.buttonSymbols = spin_->buttonSymbols();
+        option.frame = spin_->hasFrame();
+        const QRect button = spin_->style()->subControlRect(
             QStyle::CC_SpinBox, &option, up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown,
-            m_spin.get());
-        QTest::mouseClick(m_spin.get(), Qt::LeftButton, modifiers, button.center());
+            spin_.get());
+        QTest::mouseClick(spin_.get(), Qt::LeftButton, modifiers, button.center());
     }
 
     // Whether text has the only form the field may ever show.
     [[nodiscard]] static bool IsFieldText(const QString &text)
     {
-        static const QRegularExpression form(
+        static const QRegularExpression kForm(
             QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]*")));
-        return form.match(text).hasMatch();
+        return kForm.match(text).hasMatch();
     }
 
 private:
-    QWidget m_window;
-    QLineEdit *m_before = nullptr;
-    QPushButton *m_after = nullptr;
-    std::unique_ptr<TSpinEdit> m_spin;
+    QWidget window_;
+    QLineEdit *before_ = nullptr;
+    QPushButton *after_ = nullptr;
+    std::unique_ptr<TSpinEdit> spin_;
 };

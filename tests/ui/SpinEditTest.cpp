@@ -79,8 +79,8 @@ class SpinEditTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TSpinEditHarness> m_harness;
-    TSpinEdit *m_spin = nullptr;
+    std::unique_ptr<TSpinEditHarness> harness_;
+    TSpinEdit *spin_ = nullptr;
 
     // Types into the field. Plain characters are typed as they stand; a name in braces is one of
     // the keys above, or {K5}/{K-} on the keypad, {#0663} the character with that code,
@@ -89,7 +89,7 @@ private:
     {
         for (qsizetype i = 0; i < keys.size(); ++i) {
             if (keys[i] != u'{') {
-                QTest::keyClick(m_spin, keys[i].toLatin1());
+                QTest::keyClick(spin_, keys[i].toLatin1());
                 continue;
             }
             const qsizetype close = keys.indexOf(u'}', i);
@@ -104,23 +104,23 @@ private:
     {
         for (const NamedKey &k : kNamedKeys) {
             if (name == k.name) {
-                QTest::keyClick(m_spin, k.key, k.modifiers);
+                QTest::keyClick(spin_, k.key, k.modifiers);
                 return;
             }
         }
         const QString argument = name.section(u':', 1);
         if (name.startsWith(u'#')) {
-            TypeCharacter(m_spin, QChar(name.mid(1).toUShort(nullptr, 16)));
+            TypeCharacter(spin_, QChar(name.mid(1).toUShort(nullptr, 16)));
         } else if (name.startsWith(u'K')) {
-            QTest::keyClick(m_spin, name[1].toLatin1(), Qt::KeypadModifier);
+            QTest::keyClick(spin_, name[1].toLatin1(), Qt::KeypadModifier);
         } else if (name.startsWith(u"Wheel:")) {
-            m_harness->Wheel(argument.toInt());
+            harness_->Wheel(argument.toInt());
         } else if (name.startsWith(u"CtrlWheel:")) {
-            m_harness->Wheel(argument.toInt(), Qt::ControlModifier);
+            harness_->Wheel(argument.toInt(), Qt::ControlModifier);
         } else if (name == u"BtnUp" || name == u"BtnDown") {
-            m_harness->ClickButton(name == u"BtnUp");
+            harness_->ClickButton(name == u"BtnUp");
         } else if (name == u"CtrlBtnUp") {
-            m_harness->ClickButton(true, Qt::ControlModifier);
+            harness_->ClickButton(true, Qt::ControlModifier);
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown key name {%1}").arg(name)));
         }
@@ -129,25 +129,25 @@ private:
     // Empties the field (it has the focus) and types keys into it.
     void Retype(const QString &keys)
     {
-        QCOMPARE(QApplication::focusWidget(), m_spin);
+        QCOMPARE(QApplication::focusWidget(), spin_);
         Type(QStringLiteral("{A}{B}") + keys);
     }
 
     void LeaveByTab()
     {
-        QTest::keyClick(m_spin, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), m_harness->After());
+        QTest::keyClick(spin_, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), harness_->After());
     }
 
 private slots:
     void init()
     {
-        m_harness = std::make_unique<TSpinEditHarness>();
-        QVERIFY(m_harness->Show());
-        m_spin = m_harness->Spin();
+        harness_ = std::make_unique<TSpinEditHarness>();
+        QVERIFY(harness_->Show());
+        spin_ = harness_->Spin();
     }
 
-    void cleanup() { m_harness.reset(); }
+    void cleanup() { harness_.reset(); }
 
     void typing_data()
     {
@@ -216,11 +216,11 @@ private slots:
         QFETCH(int, committed);
 
         Retype(keys);
-        QCOMPARE(m_spin->text(), shown);
+        QCOMPARE(spin_->text(), shown);
 
         LeaveByTab();
-        QCOMPARE(m_spin->text(), QString::number(committed));
-        QCOMPARE(m_spin->value(), committed);
+        QCOMPARE(spin_->text(), QString::number(committed));
+        QCOMPARE(spin_->value(), committed);
     }
 
     void leaving_data()
@@ -245,27 +245,27 @@ private slots:
         QFETCH(int, committed);
 
         Retype(keys);
-        QWidget *focus = m_spin;
+        QWidget *focus = spin_;
         if (route == u"Tab") {
-            QTest::keyClick(m_spin, Qt::Key_Tab);
-            focus = m_harness->After();
+            QTest::keyClick(spin_, Qt::Key_Tab);
+            focus = harness_->After();
         } else if (route == u"Backtab") {
-            QTest::keyClick(m_spin, Qt::Key_Backtab);
-            focus = m_harness->Before();
+            QTest::keyClick(spin_, Qt::Key_Backtab);
+            focus = harness_->Before();
         } else if (route == u"click on a button") {
-            QTest::mouseClick(m_harness->After(), Qt::LeftButton);
-            focus = m_harness->After();
+            QTest::mouseClick(harness_->After(), Qt::LeftButton);
+            focus = harness_->After();
         } else if (route == u"focus moved in code") {
-            m_harness->Before()->setFocus(Qt::OtherFocusReason);
-            focus = m_harness->Before();
+            harness_->Before()->setFocus(Qt::OtherFocusReason);
+            focus = harness_->Before();
         } else if (route == u"Enter") {
-            QTest::keyClick(m_spin, Qt::Key_Return);
+            QTest::keyClick(spin_, Qt::Key_Return);
         } else {
-            m_spin->Commit();
+            spin_->Commit();
         }
         QCOMPARE(QApplication::focusWidget(), focus);
-        QCOMPARE(m_spin->text(), QString::number(committed));
-        QCOMPARE(m_spin->value(), committed);
+        QCOMPARE(spin_->text(), QString::number(committed));
+        QCOMPARE(spin_->value(), committed);
     }
 
     void steps_data()
@@ -331,11 +331,11 @@ private slots:
 
         Retype(keys);
         Type(steps);
-        QCOMPARE(m_spin->text(), QString::number(expected));
-        QCOMPARE(m_spin->value(), expected);
+        QCOMPARE(spin_->text(), QString::number(expected));
+        QCOMPARE(spin_->value(), expected);
 
         LeaveByTab();
-        QCOMPARE(m_spin->text(), QString::number(expected));
+        QCOMPARE(spin_->text(), QString::number(expected));
     }
 
     void readValue_data()
@@ -381,8 +381,8 @@ private slots:
         QFETCH(QString, shownAfter);
 
         Retype(keys);
-        QCOMPARE(m_spin->ReadValue(), read);
-        QCOMPARE(m_spin->text(), shownAfter);
+        QCOMPARE(spin_->ReadValue(), read);
+        QCOMPARE(spin_->text(), shownAfter);
     }
 
     void paste_data()
@@ -437,23 +437,23 @@ private slots:
 
         Retype(keys);
         QGuiApplication::clipboard()->setText(clipboard);
-        QTest::keyClick(m_spin, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(m_spin->text(), shown);
+        QTest::keyClick(spin_, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(spin_->text(), shown);
 
         LeaveByTab();
-        QCOMPARE(m_spin->text(), QString::number(committed));
-        QCOMPARE(m_spin->value(), committed);
+        QCOMPARE(spin_->text(), QString::number(committed));
+        QCOMPARE(spin_->value(), committed);
     }
 
     void pasteWithShiftInsert()
     {
         Retype(QStringLiteral("1"));
         QGuiApplication::clipboard()->setText(QStringLiteral("9"));
-        QTest::keyClick(m_spin, Qt::Key_Insert, Qt::ShiftModifier);
-        QCOMPARE(m_spin->text(), QStringLiteral("19"));
+        QTest::keyClick(spin_, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(spin_->text(), QStringLiteral("19"));
         QGuiApplication::clipboard()->setText(QStringLiteral("x"));
-        QTest::keyClick(m_spin, Qt::Key_Insert, Qt::ShiftModifier);
-        QCOMPARE(m_spin->text(), QStringLiteral("19"));
+        QTest::keyClick(spin_, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(spin_->text(), QStringLiteral("19"));
     }
 
     // The context menu takes the focus for a moment; that is not leaving the field, so the
@@ -490,15 +490,15 @@ private slots:
             }
         });
         answer.start();
-        const QPoint at = m_spin->rect().center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, m_spin->mapToGlobal(at));
-        QApplication::sendEvent(m_spin, &event);
+        const QPoint at = spin_->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, spin_->mapToGlobal(at));
+        QApplication::sendEvent(spin_, &event);
         QVERIFY2(opened && chosen, "no context menu with Paste");
 
-        QCOMPARE(QApplication::focusWidget(), m_spin);
-        QCOMPARE(m_spin->text(), shown);
+        QCOMPARE(QApplication::focusWidget(), spin_);
+        QCOMPARE(spin_->text(), shown);
         LeaveByTab();
-        QCOMPARE(m_spin->text(), QString::number(committed));
+        QCOMPARE(spin_->text(), QString::number(committed));
     }
 };
 
