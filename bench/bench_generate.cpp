@@ -29,8 +29,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int warmupClicks = 50;
-constexpr auto clickTimeout = std::chrono::seconds(2);
+constexpr int kWarmupClicks = 50;
+constexpr auto kClickTimeout = std::chrono::seconds(2);
 
 // One click; its latency in microseconds, or a negative value when the field never changed.
 double TimeOneClick(QPushButton *button, const QLineEdit *field)
@@ -41,7 +41,7 @@ double TimeOneClick(QPushButton *button, const QLineEdit *field)
     // A handler that sets the text at once is seen on the first check; one that defers it to the
     // event loop is waited for.
     while (field->text() == before) {
-        if (Clock::now() - started > clickTimeout) {
+        if (Clock::now() - started > kClickTimeout) {
             return -1.0;
         }
         QCoreApplication::processEvents();
@@ -94,13 +94,13 @@ int main(int argc, char *argv[])
 
     std::vector<double> latencies;
     latencies.reserve(static_cast<std::size_t>(clicks));
-    for (int i = 0; i < warmupClicks + clicks; ++i) {
+    for (int i = 0; i < kWarmupClicks + clicks; ++i) {
         const double latency = TimeOneClick(button, field);
         if (latency < 0.0) {
             std::cerr << "bench_generate: a click on Generate did not change edtPassword\n";
             return 1;
         }
-        if (i >= warmupClicks) {
+        if (i >= kWarmupClicks) {
             latencies.push_back(latency);
         }
     }

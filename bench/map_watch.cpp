@@ -160,9 +160,9 @@ std::optional<long long> PeakResidentKib(pid_t pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
-    constexpr std::string_view key = "VmHWM:";
+    constexpr std::string_view kKey = "VmHWM:";
     while (std::getline(status, line)) {
-        if (line.compare(0, key.size(), key) != 0) {
+        if (line.compare(0, kKey.size(), kKey) != 0) {
             continue;
         }
         const auto first = line.find_first_of("0123456789");
