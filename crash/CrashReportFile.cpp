@@ -38,10 +38,29 @@ bool WriteReport(THandle file, std::uint64_t offset, const char *report, std::si
            WriteAt(file, offset + kept, CutMarker.data(), CutMarkerLength);
 }
 
+// Writes the trimmed file, kept bytes of the old one and the new report, beside the report and
+// puts it in the report's place in one step.
+bool ReplaceTrimmed(TReport &place, const char *kept, std::size_t keptLength, std::size_t gap,
+                    const char *report, std::size_t length, std::size_t cap)
+{
+    THandle replacement{};
+    if (!CreateReplacement(place, replacement)) {
+        return false;
+    }
+    if (!WriteAt(replacement, 0, kept, keptLength) ||
+        (gap != 0 && !WriteAt(replacement, keptLength, "\n", 1)) ||
+        !WriteReport(replacement, keptLength + gap, report, length, cap)) {
+        DiscardReplacement(place, replacement);
+        return false;
+    }
+    return CommitReplacement(place, replacement);
+}
+
 // The append itself, with the file open and locked.
-bool AppendLocked(THandle file, const char *report, std::size_t length, std::size_t cap,
+bool AppendLocked(TReport &place, const char *report, std::size_t length, std::size_t cap,
                   char *scratch)
 {
+    const THandle file = place.file;
     std::uint64_t size = 0;
     if (!FileSize(file, size)) {
         return false;
@@ -65,8 +84,13 @@ bool AppendLocked(THandle file, const char *report, std::size_t length, std::siz
     const bool startsWell = size == 0 || StartsWithSeparatorLine(head.data(), headLength);
 
     if (startsWell && size + newline + written <= cap) {
-        return (newline == 0 || WriteAt(file, size, "\n", 1)) &&
-               WriteReport(file, size + newline, report, length, cap);
+        if ((newline == 0 || WriteAt(file, size, "\n", 1)) &&
+            WriteReport(file, size + newline, report, length, cap)) {
+            return true;
+        }
+        // Stopped short (a full disk): what was written of this report is taken back.
+        static_cast<void>(Truncate(file, size));
+        return false;
     }
 
     // Keep the newest whole reports that fit beside the new one: the tail of the file from the
@@ -89,10 +113,7 @@ bool AppendLocked(THandle file, const char *report, std::size_t length, std::siz
     }
     const std::size_t kept = readLength - keepFrom;
     const std::size_t gap = kept > 0 ? newline : 0;
-    return WriteAt(file, 0, scratch + keepFrom, kept) &&
-           (gap == 0 || WriteAt(file, kept, "\n", 1)) &&
-           WriteReport(file, kept + gap, report, length, cap) &&
-           Truncate(file, kept + gap + written);
+    return ReplaceTrimmed(place, scratch + keepFrom, kept, gap, report, length, cap);
 }
 
 } // namespace
@@ -105,16 +126,17 @@ bool AppendReport(const char *folder, const char *path, const char *report, std:
         return false;
     }
     const int savedErrno = errno;
-    THandle file{};
+    TReport place;
     bool written = false;
-    if (OpenReport(folder, path, file)) {
+    if (OpenReport(folder, path, place)) {
         const bool nested = appending;
+        bool locked = true;
         if (!nested) {
             appending = true;
-            LockReport(file);
+            locked = LockReport(place);
         }
-        written = AppendLocked(file, report, length, cap, scratch);
-        CloseReport(file);
+        written = locked && AppendLocked(place, report, length, cap, scratch);
+        CloseReport(place);
         appending = nested;
     }
     errno = savedErrno;
