@@ -36,8 +36,6 @@
 namespace CrashReport {
 namespace {
 
-constexpr int StackDepth = 64;
-
 #ifdef __linux__
 
 using namespace Proc;
@@ -319,9 +317,16 @@ void AddCode(TReportText &text, std::uintptr_t address) noexcept
 
 void AddCallStack(TReportText &text, const char *title, bool demangle) noexcept
 {
+    std::array<void *, kStackDepth> frames{};
+    const int count = backtrace(frames.data(), kStackDepth);
+    // The first frame is this function.
+    AddFrames(text, title, frames.data() + 1, count > 1 ? count - 1 : 0, demangle);
+}
+
+void AddFrames(TReportText &text, const char *title, void *const *frames, int count,
+               bool demangle) noexcept
+{
     text.Text("Call stack (").Text(title).Text("):").Line();
-    std::array<void *, StackDepth> frames{};
-    const int count = backtrace(frames.data(), StackDepth);
     std::array<int, 2> pipeEnds{};
     const bool piped = pipe(pipeEnds.data()) == 0;
     if (piped) {
@@ -330,8 +335,7 @@ void AddCallStack(TReportText &text, const char *title, bool demangle) noexcept
         fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
     }
     std::array<char, PATH_MAX + 512> line{};
-    // The first frame is this function.
-    for (std::size_t i = 1; i < static_cast<std::size_t>(count); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
         text.Text("  ");
         const std::size_t length =
             piped ? SymbolizeFrame(frames[i], pipeEnds, line.data(), line.size()) : 0;

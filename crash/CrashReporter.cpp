@@ -63,6 +63,35 @@ void SetReportPaths(const std::string &folder)
     std::memcpy(reportFile.data(), file.c_str(), file.size() + 1);
 }
 
+thread_local TThrowSite lastThrow;
+
+// The thrown object of the exception being handled, to match it with a recorded throw; nullptr
+// where the exception's pointer does not say.
+const void *CurrentExceptionObject() noexcept
+{
+#if defined(__GLIBCXX__) || defined(_LIBCPP_VERSION)
+    // Both keep the thrown object's address as the exception pointer's one member.
+    const std::exception_ptr current = std::current_exception();
+    static_assert(sizeof(current) == sizeof(void *));
+    const void *object = nullptr;
+    std::memcpy(&object, &current, sizeof(object));
+    return object;
+#else
+    return nullptr;
+#endif
+}
+
+// Where the exception being handled was thrown, when this thread's last recorded throw was it.
+const TThrowSite *ThrowOfCurrentException() noexcept
+{
+    const TThrowSite &site = lastThrow;
+    if (site.count == 0) {
+        return nullptr;
+    }
+    const void *current = CurrentExceptionObject();
+    return site.object == nullptr || current == nullptr || site.object == current ? &site : nullptr;
+}
+
 // The type of the exception being handled, readable, or empty when there is none.
 std::string CurrentExceptionType()
 {
@@ -129,6 +158,11 @@ void AddCurrentException(TReportText &text, const char *message)
 
 } // namespace
 
+TThrowSite &LastThrow() noexcept
+{
+    return lastThrow;
+}
+
 bool ClaimFatalReport() noexcept
 {
     const long self = CurrentThreadId();
@@ -148,7 +182,7 @@ TReportText FatalReportText() noexcept
 }
 
 void AddSections(TReportText &text, long thread, const void *signalContext, const char *stackTitle,
-                 bool demangle) noexcept
+                 bool demangle, const TThrowSite *thrown) noexcept
 {
     if constexpr (Settings.ListThreads) {
         AddThreads(text, thread);
@@ -162,6 +196,10 @@ void AddSections(TReportText &text, long thread, const void *signalContext, cons
         }
     }
     if constexpr (Settings.StackDump) {
+        if (thrown != nullptr) {
+            AddFrames(text, "where the exception was thrown", thrown->frames.data(), thrown->count,
+                      demangle);
+        }
         AddCallStack(text, stackTitle, demangle);
     }
     if constexpr (Settings.HasSection("hardware")) {
@@ -192,7 +230,8 @@ void ReportTerminate() noexcept
         AddHeader(text, BuildVersion);
         text.Text("Failure: std::terminate was called; the process ends").Line();
         AddCurrentException(text, nullptr);
-        AddSections(text, CurrentThreadId(), nullptr, "where std::terminate was called", true);
+        AddSections(text, CurrentThreadId(), nullptr, "where std::terminate was called", true,
+                    ThrowOfCurrentException());
         AppendFatalReport(text);
     } catch (...) {
         // Out of memory while naming the exception: the report is lost, the process ends.
@@ -217,6 +256,7 @@ void TCrashReporter::Install(const std::string &folder)
     static bool installed = false;
     if (!installed) {
         installed = true;
+        InstallThrowHook();
         InstallFatalHandlers();
     }
 }
@@ -244,7 +284,7 @@ void TCrashReporter::ReportCurrentException(const char *context, const char *mes
         AddCurrentException(text, message);
         text.Text("Caught: ").Untrusted(context != nullptr ? context : "").Line();
         AddSections(text, CrashReport::CurrentThreadId(), nullptr, "where the exception was caught",
-                    true);
+                    true, ThrowOfCurrentException());
         CrashReport::AppendReport(reportFolder.data(), reportFile.data(), text.Data(), text.Size(),
                                   Cap, scratch.data(), scratch.size());
     } catch (...) {

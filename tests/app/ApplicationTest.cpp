@@ -157,6 +157,13 @@ QByteArray ProcFile(const char *path)
 
 } // namespace
 
+// Outside the unnamed namespace and never inlined, so that the report's call stacks can name it.
+[[gnu::noinline]] void ThrowSampleFailure();
+void ThrowSampleFailure()
+{
+    throw std::runtime_error("sample failure");
+}
+
 Q_DECLARE_METATYPE(TThrower)
 Q_DECLARE_METATYPE(TRoute)
 
@@ -187,7 +194,7 @@ void TApplicationTest::initTestCase()
     // Installing the reporter and starting the application created nothing.
     QVERIFY(!QFileInfo::exists(reportFolder));
 
-    TThrowingWindow window([] { throw std::runtime_error("sample failure"); });
+    TThrowingWindow window([] { ThrowSampleFailure(); });
     QVERIFY(ShowAndActivate(window));
     sampleBefore_ = QDateTime::currentDateTimeUtc().addMSecs(-999);
     Click(window);
@@ -291,6 +298,12 @@ void TApplicationTest::reportCarriesItsSections_data()
     QTest::newRow("failing thread")
         << "^Thread: " + pid + ' ' + escape(ProcFile("/proc/self/comm")) + " \\(main thread\\)$";
     QTest::newRow("every thread") << R"(^Threads:\n(  \d+ .*\n)*  )" + pid + " .*  <- failed$";
+    // The stack at the throw names the function that threw, and comes before the one at the
+    // catch.
+    QTest::newRow("call stack where it was thrown")
+        << "^Call stack \\(where the exception was thrown\\):\\n(  .*\\n)*"
+           "  .*\\(ThrowSampleFailure\\(\\)\\+0x[0-9a-f]+\\)\\[0x[0-9a-f]+\\]\\n(  .*\\n)*"
+           "Call stack \\(where the exception was caught\\):$";
     QTest::newRow("symbolized call stack")
         << "^Call stack \\(where the exception was caught\\):\\n(  .*\\n)*"
            "  .*\\(TApplication::notify\\(QObject\\*, QEvent\\*\\)\\+0x[0-9a-f]+\\)"
