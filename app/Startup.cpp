@@ -35,9 +35,9 @@ namespace {
 QIcon ApplicationIcon(qreal pixelRatio)
 {
 #ifdef Q_OS_MACOS
-    constexpr bool allImages = true;
+    constexpr bool kAllImages = true;
 #else
-    constexpr bool allImages = false;
+    constexpr bool kAllImages = false;
 #endif
     const qreal largestShown = 128 * pixelRatio;
     QIcon icon;
@@ -47,7 +47,7 @@ QIcon ApplicationIcon(qreal pixelRatio)
         if (!image.isNull()) {
             icon.addPixmap(QPixmap::fromImage(image));
         }
-        if (!allImages && size >= largestShown) {
+        if (!kAllImages && size >= largestShown) {
             break;
         }
     }

@@ -336,9 +336,9 @@ void ShowError(const QString &text)
 bool TStyleManager::TrySetStyle(const QString &name, bool showErrorBox)
 {
     // A name is a plain word, so it can only ever reach the styles folder.
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    static const QRegularExpression kPlainName(QStringLiteral("^[A-Za-z0-9_-]+$"));
     QFile file(QStringLiteral(":/styles/%1.json").arg(name));
-    if (!plainName.match(name).hasMatch() || !file.open(QIODevice::ReadOnly)) {
+    if (!kPlainName.match(name).hasMatch() || !file.open(QIODevice::ReadOnly)) {
         if (showErrorBox) {
             ShowError(QStringLiteral("The style \"%1\" was not found.").arg(name));
         }

@@ -12,8 +12,8 @@ namespace {
 
 using namespace FileIo;
 
-constexpr std::size_t SeparatorLength = Separator.size();
-constexpr std::size_t CutMarkerLength = CutMarker.size();
+constexpr std::size_t kSeparatorLength = kSeparator.size();
+constexpr std::size_t kCutMarkerLength = kCutMarker.size();
 
 // Set while this thread is inside an append, so that a fault there does not wait for the lock
 // the thread holds already. (Thread-local data of the executable itself is safe to read in a
@@ -22,8 +22,9 @@ thread_local bool appending = false;
 
 bool StartsWithSeparatorLine(const char *text, std::size_t length)
 {
-    return length > SeparatorLength && std::memcmp(text, Separator.data(), SeparatorLength) == 0 &&
-           text[SeparatorLength] == '\n';
+    return length > kSeparatorLength &&
+           std::memcmp(text, kSeparator.data(), kSeparatorLength) == 0 &&
+           text[kSeparatorLength] == '\n';
 }
 
 // Writes the new report at offset, cut to fit when it is larger than the whole cap.
@@ -33,9 +34,9 @@ bool WriteReport(THandle file, std::uint64_t offset, const char *report, std::si
     if (length <= cap) {
         return WriteAt(file, offset, report, length);
     }
-    const std::size_t kept = cap - CutMarkerLength;
+    const std::size_t kept = cap - kCutMarkerLength;
     return WriteAt(file, offset, report, kept) &&
-           WriteAt(file, offset + kept, CutMarker.data(), CutMarkerLength);
+           WriteAt(file, offset + kept, kCutMarker.data(), kCutMarkerLength);
 }
 
 // Writes the trimmed file, kept bytes of the old one and the new report, beside the report and
@@ -75,7 +76,7 @@ bool AppendLocked(TReport &place, const char *report, std::size_t length, std::s
     }
     const std::size_t newline = last == '\n' ? 0 : 1;
 
-    std::array<char, SeparatorLength + 1> head{};
+    std::array<char, kSeparatorLength + 1> head{};
     const std::size_t headLength =
         size < head.size() ? static_cast<std::size_t>(size) : head.size();
     if (!ReadAt(file, 0, head.data(), headLength)) {
@@ -121,7 +122,7 @@ bool AppendLocked(TReport &place, const char *report, std::size_t length, std::s
 bool AppendReport(const char *folder, const char *path, const char *report, std::size_t length,
                   std::size_t cap, char *scratch, std::size_t scratchSize) noexcept
 {
-    if (folder == nullptr || path == nullptr || *path == '\0' || cap <= CutMarkerLength ||
+    if (folder == nullptr || path == nullptr || *path == '\0' || cap <= kCutMarkerLength ||
         scratchSize < cap + 1) {
         return false;
     }

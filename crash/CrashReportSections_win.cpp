@@ -15,7 +15,7 @@ long CurrentThreadId() noexcept
 
 void AddHeader(TReportText &text, const char *version) noexcept
 {
-    text.Text(Separator.data(), Separator.size()).Line();
+    text.Text(kSeparator.data(), kSeparator.size()).Line();
     SYSTEMTIME now = {};
     GetSystemTime(&now);
     text.Text("Time: ");

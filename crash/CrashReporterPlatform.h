@@ -24,7 +24,7 @@ TThrowSite &LastThrow() noexcept;
 void RecordThrow(const void *object, int skip) noexcept;
 
 // The program's version, as the build names it.
-extern const char *const BuildVersion;
+extern const char *const kBuildVersion;
 
 // Claims the fatal report for this thread. A fault while reporting returns false (end at
 // once); a fault of another thread meanwhile waits for the end the first one brings.
@@ -52,6 +52,6 @@ void InstallFatalHandlers();
 // The platform's per-user report folder; empty when the system names none.
 std::string DefaultFolder();
 // The character between folder and file.
-extern const char FolderSeparator;
+extern const char kFolderSeparator;
 
 } // namespace CrashReport::Reporter

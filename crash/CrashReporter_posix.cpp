@@ -21,12 +21,12 @@
 
 namespace CrashReport::Reporter {
 
-const char FolderSeparator = '/';
+const char kFolderSeparator = '/';
 
 namespace {
 
-constexpr std::array<int, 5> FatalSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-constexpr std::size_t AlternateStackSize = std::size_t{128} * 1024;
+constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr std::size_t kAlternateStackSize = std::size_t{128} * 1024;
 
 bool HasFaultAddress(int signal)
 {
@@ -34,7 +34,7 @@ bool HasFaultAddress(int signal)
 }
 
 // The actions the fatal signals had before the reporter's, handed the fault after the report.
-std::array<struct sigaction, FatalSignals.size()> previousActions{};
+std::array<struct sigaction, kFatalSignals.size()> previousActions{};
 
 // Puts back the action signal had before the reporter's; one that ignored it becomes the
 // default, since the process must end after a fatal fault.
@@ -43,8 +43,8 @@ void RestorePrevious(int signal)
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < FatalSignals.size(); ++i) {
-        if (FatalSignals[i] == signal && previousActions[i].sa_handler != SIG_IGN) {
+    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+        if (kFatalSignals[i] == signal && previousActions[i].sa_handler != SIG_IGN) {
             action = previousActions[i];
         }
     }
@@ -70,9 +70,9 @@ void HandOn(int signal, const siginfo_t *info)
 // Only calls that are safe in a signal handler from here on, into the prepared buffers.
 void OnFatalSignal(int signal, siginfo_t *info, void *context)
 {
-    if (ClaimFatalReport() && !CrashReporterSettings.GnNoBugRep) {
+    if (ClaimFatalReport() && !kCrashReporterSettings.GnNoBugRep) {
         TReportText text = FatalReportText();
-        AddHeader(text, BuildVersion);
+        AddHeader(text, kBuildVersion);
         text.Text("Signal: ").Text(SignalName(signal)).Text(" (");
         text.Text(SignalMeaning(signal)).Text("), code ").Signed(info->si_code);
         text.Text("; the process ends").Line();
@@ -164,13 +164,13 @@ void InstallFatalHandlers()
     // (by a sanitizer, for instance) is kept when it is large enough.
     stack_t current = {};
     if (sigaltstack(nullptr, &current) == 0 &&
-        ((current.ss_flags & SS_DISABLE) != 0 || current.ss_size < AlternateStackSize)) {
-        void *memory = mmap(nullptr, AlternateStackSize, PROT_READ | PROT_WRITE,
+        ((current.ss_flags & SS_DISABLE) != 0 || current.ss_size < kAlternateStackSize)) {
+        void *memory = mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE,
                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory != MAP_FAILED) {
             stack_t stack = {};
             stack.ss_sp = memory;
-            stack.ss_size = AlternateStackSize;
+            stack.ss_size = kAlternateStackSize;
             sigaltstack(&stack, nullptr);
         }
     }
@@ -181,11 +181,11 @@ void InstallFatalHandlers()
     action.sa_sigaction = OnFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (const int signal : FatalSignals) {
+    for (const int signal : kFatalSignals) {
         sigaddset(&action.sa_mask, signal);
     }
-    for (std::size_t i = 0; i < FatalSignals.size(); ++i) {
-        sigaction(FatalSignals[i], &action, &previousActions[i]);
+    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+        sigaction(kFatalSignals[i], &action, &previousActions[i]);
     }
     std::set_terminate(OnTerminate);
 }

@@ -13,7 +13,7 @@
 
 namespace CrashReport::Reporter {
 
-const char FolderSeparator = '\\';
+const char kFolderSeparator = '\\';
 
 namespace {
 
@@ -45,9 +45,9 @@ LONG WINAPI OnFirstChance(EXCEPTION_POINTERS *exception)
 
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS *exception)
 {
-    if (ClaimFatalReport() && !CrashReporterSettings.GnNoBugRep) {
+    if (ClaimFatalReport() && !kCrashReporterSettings.GnNoBugRep) {
         TReportText text = FatalReportText();
-        AddHeader(text, BuildVersion);
+        AddHeader(text, kBuildVersion);
         text.Text("Exception code: ").Hex(exception->ExceptionRecord->ExceptionCode, 8);
         text.Text(" at ").Hex(
             reinterpret_cast<std::uintptr_t>(exception->ExceptionRecord->ExceptionAddress));

@@ -231,10 +231,10 @@ void TApplicationTest::exceptionFromHandlerIsReportedAndProgramGoesOn_data()
         << "a key press failed";
     QTest::newRow("posted event override, message over two lines")
         << TRoute::PostedEvent << TThrower([] {
-               throw std::out_of_range(std::string("first line\n").append(CrashReport::Separator));
+               throw std::out_of_range(std::string("first line\n").append(CrashReport::kSeparator));
            })
         << "std::out_of_range"
-        << "first line\\x0a" + QString::fromLatin1(CrashReport::Separator);
+        << "first line\\x0a" + QString::fromLatin1(CrashReport::kSeparator);
 }
 
 void TApplicationTest::exceptionFromHandlerIsReportedAndProgramGoesOn()
@@ -269,7 +269,7 @@ void TApplicationTest::exceptionFromHandlerIsReportedAndProgramGoesOn()
     for (const QByteArray &report : reports) {
         QVERIFY(report.contains("\nException: " + type.toUtf8() + '\n'));
         QVERIFY(report.contains("\nMessage: " + message.toUtf8() + '\n'));
-        QVERIFY(report.endsWith(EndLine));
+        QVERIFY(report.endsWith(kEndLine));
         QVERIFY(!report.contains(FieldText));
     }
 }
@@ -284,7 +284,7 @@ void TApplicationTest::reportCarriesItsSections_data()
     const auto escape = [](const QByteArray &text) {
         return QRegularExpression::escape(QString::fromUtf8(text));
     };
-    QTest::newRow("separator first") << "\\A" + escape(SeparatorLine);
+    QTest::newRow("separator first") << "\\A" + escape(kSeparatorLine);
     QTest::newRow("time") << R"(^Time: \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$)";
     QTest::newRow("program version and process")
         << "^Program: Quorvane " + QRegularExpression::escape(QUORVANE_VERSION) + ", process " +
@@ -314,7 +314,7 @@ void TApplicationTest::reportCarriesItsSections_data()
         << R"(^Modules:\n(  .*\n)*  0x[0-9a-f]+ /\S*/libQt6Widgets\.so)";
     QTest::newRow("running processes")
         << "^Processes:\\n(  .*\\n)*  " + pid + ' ' + escape(ProcFile("/proc/self/comm")) + "$";
-    QTest::newRow("end line last") << escape(EndLine) + "\\z";
+    QTest::newRow("end line last") << escape(kEndLine) + "\\z";
 }
 
 void TApplicationTest::reportCarriesItsSections()
@@ -367,9 +367,9 @@ void TApplicationTest::hugeMessageCutsReportNotFile()
     const QList<QByteArray> reports = SplitReports(content);
     QCOMPARE(reports.size(), 2);
     for (const QByteArray &report : reports) {
-        QVERIFY(report.startsWith(SeparatorLine + "Time: "));
+        QVERIFY(report.startsWith(kSeparatorLine + "Time: "));
         QVERIFY(report.contains("\nMessage: mmmm"));
-        QVERIFY(report.endsWith(CrashReport::CutMarker));
+        QVERIFY(report.endsWith(CrashReport::kCutMarker));
     }
 }
 

@@ -22,12 +22,12 @@
 
 namespace {
 
-constexpr std::size_t Cap = 200000;
+constexpr std::size_t kCap = 200000;
 
 // A report as the reporter writes it: separator, a line naming it, some body, the end line.
 QByteArray MakeReport(const QByteArray &name, int bodySize)
 {
-    QByteArray report = SeparatorLine + "Report: " + name + '\n';
+    QByteArray report = kSeparatorLine + "Report: " + name + '\n';
     const QByteArray line = "  body of " + name + " ....................................\n";
     while (bodySize > 0) {
         report += line.left(bodySize);
@@ -36,7 +36,7 @@ QByteArray MakeReport(const QByteArray &name, int bodySize)
     if (!report.endsWith('\n')) {
         report += '\n';
     }
-    return report + EndLine;
+    return report + kEndLine;
 }
 
 class TReportFolder {
@@ -52,7 +52,7 @@ public:
     {
         return CrashReport::AppendReport(QFile::encodeName(folder_).constData(),
                                          QFile::encodeName(file_).constData(), report.constData(),
-                                         static_cast<std::size_t>(report.size()), Cap,
+                                         static_cast<std::size_t>(report.size()), kCap,
                                          scratch_.data(), scratch_.size());
     }
     QByteArray Content() const { return ReadWhole(file_); }
@@ -62,7 +62,7 @@ private:
     QTemporaryDir root_;
     QString folder_;
     QString file_;
-    std::vector<char> scratch_ = std::vector<char>(Cap + 1);
+    std::vector<char> scratch_ = std::vector<char>(kCap + 1);
 };
 
 // What every append must leave, whatever was there before: a regular file within the cap that
@@ -73,8 +73,8 @@ void VerifyEndsWithNewest(const TReportFolder &reports, const QByteArray &newest
     QVERIFY(lstat(QFile::encodeName(reports.File()).constData(), &status) == 0);
     QVERIFY(S_ISREG(status.st_mode));
     const QByteArray content = reports.Content();
-    QVERIFY2(static_cast<std::size_t>(content.size()) <= Cap, QByteArray::number(content.size()));
-    QVERIFY(content.startsWith(SeparatorLine));
+    QVERIFY2(static_cast<std::size_t>(content.size()) <= kCap, QByteArray::number(content.size()));
+    QVERIFY(content.startsWith(kSeparatorLine));
     QVERIFY(content.endsWith(newest));
     QVERIFY(SplitReports(content).last() == newest);
 }
@@ -108,7 +108,7 @@ void FillToCap(TReportFolder &reports)
     for (int i = 0; i < 40; ++i) {
         QVERIFY(reports.Append(MakeReport("old " + QByteArray::number(i), 4900)));
     }
-    QVERIFY(reports.Content().size() > qsizetype(Cap) - 5000);
+    QVERIFY(reports.Content().size() > qsizetype(kCap) - 5000);
 }
 
 bool Overwrite(const QString &path, const QByteArray &content)
@@ -126,7 +126,7 @@ bool AllWhole(const QByteArray &content)
 {
     const QList<QByteArray> all = SplitReports(content);
     return std::all_of(all.cbegin(), all.cend(), [](const QByteArray &report) {
-        return report.endsWith(EndLine) || report.endsWith(CrashReport::CutMarker);
+        return report.endsWith(kEndLine) || report.endsWith(CrashReport::kCutMarker);
     });
 }
 
@@ -190,7 +190,7 @@ void TCrashReportFileTest::capDropsOldestWholeReports()
     std::uniform_int_distribution<int> bodySize(200, 9000);
     std::vector<QByteArray> appended;
     std::size_t total = 0;
-    while (total < 3 * Cap) {
+    while (total < 3 * kCap) {
         const QByteArray report =
             MakeReport("#" + QByteArray::number(appended.size()), bodySize(sizes));
         appended.push_back(report);
@@ -208,7 +208,7 @@ void TCrashReportFileTest::capDropsOldestWholeReports()
             size += static_cast<std::size_t>(kept[i].size());
         }
         if (first > 0) {
-            QVERIFY(size + static_cast<std::size_t>(appended[first - 1].size()) > Cap);
+            QVERIFY(size + static_cast<std::size_t>(appended[first - 1].size()) > kCap);
         }
     }
 }
@@ -218,9 +218,9 @@ void TCrashReportFileTest::oversizedReportIsCutToFit_data()
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("size");
 
-    QTest::newRow("exactly the cap, empty file") << 0 << int(Cap);
-    QTest::newRow("one byte over the cap, empty file") << 0 << int(Cap) + 1;
-    QTest::newRow("far over the cap, after other reports") << 20 << int(3 * Cap);
+    QTest::newRow("exactly the cap, empty file") << 0 << int(kCap);
+    QTest::newRow("one byte over the cap, empty file") << 0 << int(kCap) + 1;
+    QTest::newRow("far over the cap, after other reports") << 20 << int(3 * kCap);
 }
 
 void TCrashReportFileTest::oversizedReportIsCutToFit()
@@ -232,15 +232,15 @@ void TCrashReportFileTest::oversizedReportIsCutToFit()
         QVERIFY(reports.Append(MakeReport("before " + QByteArray::number(i), 3000)));
     }
     QByteArray large = MakeReport("large", size);
-    large = large.left(size - EndLine.size()) + EndLine;
+    large = large.left(size - kEndLine.size()) + kEndLine;
     QCOMPARE(large.size(), size);
     QVERIFY(reports.Append(large));
 
     const QByteArray content = reports.Content();
-    const QByteArray cutMarker = QByteArrayView(CrashReport::CutMarker).toByteArray();
-    const QByteArray expected = static_cast<std::size_t>(size) <= Cap
+    const QByteArray cutMarker = QByteArrayView(CrashReport::kCutMarker).toByteArray();
+    const QByteArray expected = static_cast<std::size_t>(size) <= kCap
                                     ? large
-                                    : large.left(qsizetype(Cap) - cutMarker.size()) + cutMarker;
+                                    : large.left(qsizetype(kCap) - cutMarker.size()) + cutMarker;
     QVERIFY(content == expected);
 
     // A report after a cut one still finds the file in order.
@@ -271,7 +271,7 @@ void TCrashReportFileTest::fileThatIsNotOursKeepsNewestReport_data()
     QTest::newRow("text without a separator")
         << TSetup::Content << QByteArray("notes\nmore notes\n");
     QTest::newRow("foreign and larger than the cap")
-        << TSetup::Content << QByteArray(int(Cap) + 100000, 'x');
+        << TSetup::Content << QByteArray(int(kCap) + 100000, 'x');
     QTest::newRow("reports larger than the cap") << TSetup::Content << ours;
     QTest::newRow("garbage in front of reports") << TSetup::Content << garbage + '\n' + whole;
     QTest::newRow("separator inside a line") << TSetup::Content << "junk " + whole;
@@ -335,7 +335,7 @@ void TCrashReportFileTest::fileThatIsNotOursKeepsNewestReport()
         QVERIFY(!QFileInfo::exists(target));
     }
     for (const QByteArray &kept : SplitReports(reports.Content())) {
-        QVERIFY(kept.startsWith(SeparatorLine));
+        QVERIFY(kept.startsWith(kSeparatorLine));
     }
 }
 
@@ -352,12 +352,12 @@ void TCrashReportFileTest::twoProcessesAppendingAtOnce()
 {
     QFETCH(int, perProcess);
     QFETCH(int, bodySize);
-    constexpr int Processes = 2;
+    constexpr int kProcesses = 2;
     TReportFolder reports;
     std::map<QByteArray, std::pair<int, int>> expected; // report -> (process, number)
     std::size_t everything = 0;
-    std::vector<std::vector<QByteArray>> own(Processes);
-    for (int p = 0; p < Processes; ++p) {
+    std::vector<std::vector<QByteArray>> own(kProcesses);
+    for (int p = 0; p < kProcesses; ++p) {
         for (int n = 0; n < perProcess; ++n) {
             const QByteArray name =
                 "process " + QByteArray::number(p) + " #" + QByteArray::number(n);
@@ -371,7 +371,7 @@ void TCrashReportFileTest::twoProcessesAppendingAtOnce()
     std::array<int, 2> start{};
     QVERIFY(pipe(start.data()) == 0);
     std::vector<pid_t> children;
-    for (int p = 0; p < Processes; ++p) {
+    for (int p = 0; p < kProcesses; ++p) {
         const pid_t child = fork();
         QVERIFY(child >= 0);
         if (child == 0) {
@@ -397,10 +397,10 @@ void TCrashReportFileTest::twoProcessesAppendingAtOnce()
     }
 
     const QByteArray content = reports.Content();
-    QVERIFY(static_cast<std::size_t>(content.size()) <= Cap);
-    QVERIFY(content.startsWith(SeparatorLine));
+    QVERIFY(static_cast<std::size_t>(content.size()) <= kCap);
+    QVERIFY(content.startsWith(kSeparatorLine));
     const QList<QByteArray> kept = SplitReports(content);
-    std::vector<std::vector<int>> seen(Processes);
+    std::vector<std::vector<int>> seen(kProcesses);
     for (const QByteArray &report : kept) {
         const auto found = expected.find(report);
         QVERIFY2(found != expected.end(), report.left(200).constData()); // whole, not mixed
@@ -413,8 +413,8 @@ void TCrashReportFileTest::twoProcessesAppendingAtOnce()
             QCOMPARE(numbers[i], perProcess - int(numbers.size()) + int(i));
         }
     }
-    if (everything <= Cap) {
-        QCOMPARE(kept.size(), Processes * perProcess);
+    if (everything <= kCap) {
+        QCOMPARE(kept.size(), kProcesses * perProcess);
     }
 }
 
@@ -563,7 +563,7 @@ void TCrashReportFileTest::fullDiskLeavesFileAsItWas()
     QVERIFY(!written);
     const QByteArray content = reports.Content();
     QVERIFY2(content == before ||
-                 (content.startsWith(before) && content.endsWith(CrashReport::CutMarker)),
+                 (content.startsWith(before) && content.endsWith(CrashReport::kCutMarker)),
              qPrintable(QString("%1 bytes, %2 before").arg(content.size()).arg(before.size())));
     QVERIFY(AllWhole(content));
 

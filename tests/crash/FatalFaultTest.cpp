@@ -154,8 +154,8 @@ void TFatalFaultTest::reportedThenEndsWithItsSignal()
     const QByteArray content = ReadWhole(reportFile);
     const QList<QByteArray> reports = SplitReports(content);
     QCOMPARE(reports.size(), 1);
-    QVERIFY(content.startsWith(SeparatorLine));
-    QVERIFY2(content.endsWith(EndLine), content.right(300).constData());
+    QVERIFY(content.startsWith(kSeparatorLine));
+    QVERIFY2(content.endsWith(kEndLine), content.right(300).constData());
     struct stat status = {};
     QVERIFY(stat(QFile::encodeName(reportFile).constData(), &status) == 0);
     QCOMPARE(status.st_mode & 0777, 0600U);
@@ -207,7 +207,7 @@ void TFatalFaultTest::secondSignalWaitsForFirstReport()
         const QByteArray content = ReadWhole(ReportFile(root));
         QCOMPARE(SplitReports(content).size(), 1);
         QVERIFY(content.contains("\nSignal: SIGSEGV (invalid memory access), code 0;"));
-        QVERIFY2(content.endsWith(EndLine), content.right(300).constData());
+        QVERIFY2(content.endsWith(kEndLine), content.right(300).constData());
     }
 }
 
@@ -224,7 +224,7 @@ void TFatalFaultTest::earlierHandlerGetsFaultAfterReport()
     const QByteArray content = ReadWhole(ReportFile(root));
     QCOMPARE(SplitReports(content).size(), 1);
     QVERIFY(content.contains("\nSignal: SIGSEGV (invalid memory access), code "));
-    QVERIFY(content.endsWith(EndLine));
+    QVERIFY(content.endsWith(kEndLine));
 }
 
 int main(int argc, char **argv)

@@ -20,7 +20,7 @@ constexpr std::size_t kBuffer = 4096; // the line reader's buffer
 
 QByteArray Letters(int count, char letter)
 {
-    return QByteArray(count, letter);
+    return {count, letter};
 }
 
 // The lines the reader returns for a file of this content.
