@@ -86,7 +86,7 @@ void KeepFromStartingBus() {}
 // go out as usual, and a fatal message is a crash again.
 class TStartupMessages {
 public:
-    TStartupMessages() { previous_ = qInstallMessageHandler(&TStartupMessages::Handle); }
+    TStartupMessages() : previous_(qInstallMessageHandler(&TStartupMessages::Handle)) {}
     ~TStartupMessages() { Started(); }
     TStartupMessages(const TStartupMessages &) = delete;
     TStartupMessages &operator=(const TStartupMessages &) = delete;
@@ -153,7 +153,7 @@ private:
     static inline std::mutex mutex_;
     static inline std::vector<THeld> held_;
     static inline bool starting_ = true;
-    QtMessageHandler previous_ = nullptr;
+    QtMessageHandler previous_;
 };
 
 } // namespace

@@ -59,7 +59,7 @@ bool MakeFolders(const char *folder)
 
 // Opens folder, creating it and the folders above it when missing. The folders above may be
 // links (a home folder often is one); the last one must be a real folder of its own.
-int OpenFolder(const char *folder)
+THandle OpenFolder(const char *folder)
 {
     std::array<char, PATH_MAX> parent{};
     std::size_t length = std::strlen(folder);
@@ -111,7 +111,7 @@ bool IsOurs(const struct stat &status)
 }
 
 // Opens the file at report.name in report.folder, taking the name back from what is not ours.
-int OpenFile(const TReport &report)
+THandle OpenFile(const TReport &report)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         struct stat status = {};

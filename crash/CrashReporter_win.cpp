@@ -56,12 +56,13 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS *exception)
                     false);
         AppendFatalReport(text);
     }
-    // The filter from before ours decides next; without one the system ends the process as it
-    // would have.
+    // The filter from before ours decides next. Without one the process ends here, with the
+    // fault's code as its exit code: going on to the system's own handling would show its
+    // "stopped working" box (or, under Wine, start a debugger), and the reporter shows nothing.
     if (previousFilter != nullptr) {
         return previousFilter(exception);
     }
-    return EXCEPTION_CONTINUE_SEARCH;
+    return EXCEPTION_EXECUTE_HANDLER;
 }
 
 [[noreturn]] void OnTerminate()
