@@ -1,7 +1,9 @@
 # The two commands of the README, wrapped around the CMake presets.
 #   make run   installs what is missing, builds Release and starts the window (scripts/run)
 #   make test  installs what is missing and runs every check and test suite headless (scripts/test)
-.PHONY: run test deps build-release test-asan test-nosan format-check lint bench clean
+#   make windows  builds the Windows zip and installer into build/mingw/ (scripts/build-windows)
+.PHONY: run test deps build-release test-asan test-nosan test-windows windows format-check lint \
+	bench clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -34,7 +36,16 @@ test-nosan:
 lint: test-asan
 	./scripts/lint build/asan
 
-test: deps format-check test-asan test-nosan lint
+# The Windows build, made on Linux with MinGW against Qt and libsodium built from Debian's
+# sources (cached outside the checkout), with its tests run under Wine.
+test-windows:
+	JOBS=$(JOBS) ./scripts/test-windows
+
+# The portable zip and the per-user installer, in build/mingw/.
+windows:
+	JOBS=$(JOBS) ./scripts/build-windows
+
+test: deps format-check test-asan test-nosan lint test-windows
 
 # Start-up, memory, Generate latency and the composer against pwgen: one table.
 bench: deps
