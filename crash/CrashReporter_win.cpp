@@ -56,11 +56,15 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS *exception)
                     false);
         AppendFatalReport(text);
     }
-    // The filter from before ours decides next. Without one the process ends here, with the
-    // fault's code as its exit code: going on to the system's own handling would show its
-    // "stopped working" box (or, under Wine, start a debugger), and the reporter shows nothing.
+    // The filter from before ours (the C run time's, in a MinGW program) decides next. When it
+    // leaves the fault to the system, the process ends here instead, with the fault's code as
+    // its exit code: the system's own handling would show its "stopped working" box (under
+    // Wine, start a debugger), and the reporter shows nothing.
     if (previousFilter != nullptr) {
-        return previousFilter(exception);
+        const LONG decision = previousFilter(exception);
+        if (decision != EXCEPTION_CONTINUE_SEARCH) {
+            return decision;
+        }
     }
     return EXCEPTION_EXECUTE_HANDLER;
 }
