@@ -30,6 +30,11 @@ constexpr std::uintptr_t kAccessViolation = 0xC0000005;
 
 QString reportFolder; // below the temporary LOCALAPPDATA; set by main
 
+// Seen from outside, so the compiler keeps the password alive up to the fault and cannot tell
+// that the address is 0.
+const char16_t *volatile keptOnHeap = nullptr;
+volatile std::uintptr_t nullAddress = 0;
+
 QString ReportFile()
 {
     return reportFolder + "/exceptionreport.txt";
@@ -76,10 +81,10 @@ int RunChild(const QStringList &arguments)
             return 2;
         }
         out.close();
-        static const char16_t *volatile keptOnHeap = password.c_str();
-        static volatile std::uintptr_t nullAddress = 0;
+        keptOnHeap = password.c_str();
         // NOLINTNEXTLINE(performance-no-int-to-ptr): a write to an address the compiler cannot see
-        *reinterpret_cast<volatile int *>(nullAddress) = keptOnHeap != nullptr ? 1 : 0;
+        *reinterpret_cast<volatile int *>(nullAddress) = 1;
+        keptOnHeap = nullptr;
         return 3;
     }
     return 2;
