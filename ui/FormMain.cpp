@@ -168,6 +168,39 @@ QString StrengthText(int count, bool includeNumbers, bool includeSymbols, bool u
         .arg(poolLength);
 }
 
+// Moves the label's buddy and the controls to its right on the same row right when the label's
+// text would reach under the buddy or touch it, so that a small gap separates them again, without
+// passing the inside of their parent. A text that fits leaves the row as the form has it.
+void ShiftRowAfter(const QLabel *label)
+{
+    constexpr int kGap = 4;
+    QWidget *buddy = label->buddy();
+    const QWidget *parent = label->parentWidget();
+    if (buddy == nullptr || parent == nullptr) {
+        return;
+    }
+    const int textEnd = label->x() + label->contentsRect().left() +
+                        label->fontMetrics().horizontalAdvance(label->text());
+    if (textEnd < buddy->x()) {
+        return;
+    }
+    const int wanted = textEnd + kGap - buddy->x();
+    const QRect row(buddy->x(), label->y(), parent->width() - buddy->x(), label->height());
+    QWidgetList moved;
+    int rightmost = 0;
+    for (QWidget *sibling : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (sibling != label && sibling->geometry().intersects(row)) {
+            moved.append(sibling);
+            rightmost = std::max(rightmost, sibling->geometry().right());
+        }
+    }
+    const int room = parent->contentsRect().right() - kGap - rightmost;
+    const int shift = std::min(wanted, std::max(room, 0));
+    for (QWidget *sibling : moved) {
+        sibling->move(sibling->x() + shift, sibling->y());
+    }
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent)
@@ -190,6 +223,12 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent)
              RzLabel1, RzLabel2, RzLabel3, chkNumbers, chkSymbols, chkUppercaseOnly}) {
         captioned->resize(std::max(captioned->width(), captioned->sizeHint().width()),
                           captioned->height());
+    }
+    // A label's text must not reach under its field either (DejaVu Sans, where Liberation Sans
+    // is missing, is wider): the field and what follows it on its row move right by as much,
+    // as far as the group box leaves room.
+    for (QLabel *label : {RzLabel1, RzLabel2}) {
+        ShiftRowAfter(label);
     }
 
     new TTooltipColours(edtPassword);
