@@ -51,14 +51,14 @@ constexpr std::array kQtOptions = {
 // message stays on one line.
 std::string Quoted(std::string_view text)
 {
-    constexpr std::string_view hex = "0123456789abcdef";
+    constexpr std::string_view kHex = "0123456789abcdef";
     std::string quoted = "'";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7f) {
             quoted += "\\x";
-            quoted += hex[byte >> 4U];
-            quoted += hex[byte & 0x0fU];
+            quoted += kHex[byte >> 4U];
+            quoted += kHex[byte & 0x0fU];
         } else {
             quoted += c;
         }
