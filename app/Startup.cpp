@@ -6,11 +6,23 @@
 #include "StoredPictures.h"
 #include "StyleManager.h"
 
+#include <QByteArray>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QSize>
+#include <QString>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -45,10 +57,114 @@ QIcon ApplicationIcon(qreal pixelRatio)
     return icon;
 }
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+
+// Without a session bus, Qt's accessibility bridge asks libdbus for one, and libdbus starts
+// dbus-launch to make one: a program started by ours. With no bus address given and no bus at
+// the place systemd user sessions put it, there is no bus to find, so the search is turned off
+// ("disabled:"); accessibility loses nothing. With a bus present nothing changes.
+void KeepFromStartingBus()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        return;
+    }
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat bus = {};
+    if (!runtime.isEmpty() && stat((runtime + "/bus").constData(), &bus) == 0 &&
+        S_ISSOCK(bus.st_mode)) {
+        return;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
+#else
+
+void KeepFromStartingBus() {}
+
+#endif
+
+// Until the main window is up, Qt's messages are held back. A fatal one then means the program
+// could not start (no display, no platform plugin): that is not a crash, so it ends with the
+// reason on one line and status 1, and no crash report. Once the window is up the held messages
+// go out as usual, and a fatal message is a crash again.
+class TStartupMessages {
+public:
+    TStartupMessages() : previous_(qInstallMessageHandler(&TStartupMessages::Handle)) {}
+    ~TStartupMessages() { Started(); }
+    TStartupMessages(const TStartupMessages &) = delete;
+    TStartupMessages &operator=(const TStartupMessages &) = delete;
+    TStartupMessages(TStartupMessages &&) = delete;
+    TStartupMessages &operator=(TStartupMessages &&) = delete;
+
+    // The window is up: the held messages go out, and later ones as if this never was.
+    void Started()
+    {
+        std::vector<THeld> held;
+        {
+            const std::lock_guard lock(mutex_);
+            if (!starting_) {
+                return;
+            }
+            starting_ = false;
+            held.swap(held_);
+        }
+        qInstallMessageHandler(previous_);
+        for (const THeld &message : held) {
+            const QMessageLogContext context(message.file.constData(), message.line,
+                                             message.function.constData(),
+                                             message.category.constData());
+            qt_message_output(message.type, context, message.text);
+        }
+    }
+
+private:
+    struct THeld {
+        QtMsgType type;
+        QByteArray file;
+        int line;
+        QByteArray function;
+        QByteArray category;
+        QString text;
+    };
+
+    static void Handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type != QtFatalMsg) {
+            const std::lock_guard lock(mutex_);
+            held_.push_back(
+                {type, context.file, context.line, context.function, context.category, text});
+            return;
+        }
+        // The first thing Qt complained about names the cause ("could not connect to display
+        // :1"); the fatal message itself says only that the start failed.
+        QString reason = text.section(QLatin1Char('\n'), 0, 0);
+        {
+            const std::lock_guard lock(mutex_);
+            for (const THeld &message : held_) {
+                if (message.type != QtDebugMsg && message.type != QtInfoMsg) {
+                    reason = message.text.section(QLatin1Char('\n'), 0, 0);
+                    break;
+                }
+            }
+        }
+        const QByteArray line = "quorvane: " + reason.trimmed().toLocal8Bit() + '\n';
+        static_cast<void>(std::fputs(line.constData(), stderr));
+        static_cast<void>(std::fflush(stderr));
+        std::_Exit(1);
+    }
+
+    static inline std::mutex mutex_;
+    static inline std::vector<THeld> held_;
+    static inline bool starting_ = true;
+    QtMessageHandler previous_;
+};
+
 } // namespace
 
 int RunQuorvane(int &argc, char **argv, const std::function<void(TfrmMain &)> &whenShown)
 {
+    KeepFromStartingBus();
+    TStartupMessages startupMessages;
     TApplication application(argc, argv);
 
     TApplication::setApplicationName(QStringLiteral("Quorvane"));
@@ -67,6 +183,7 @@ int RunQuorvane(int &argc, char **argv, const std::function<void(TfrmMain &)> &w
     frmMain.winId();
     TApplication::setWindowIcon(ApplicationIcon(frmMain.devicePixelRatio()));
     frmMain.show();
+    startupMessages.Started();
     if (whenShown) {
         QTimer::singleShot(0, &frmMain, [&frmMain, &whenShown] { whenShown(frmMain); });
     }

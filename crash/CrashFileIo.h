@@ -4,6 +4,7 @@
 // The few native file operations the report file needs, one implementation per platform
 // (CrashFileIo_posix.cpp, CrashFileIo_win.cpp). Every one is safe in a signal handler and
 // allocates nothing.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,17 +16,46 @@ using THandle = void *; // HANDLE
 using THandle = int;
 #endif
 
+// The report file open for reading and writing, and the folder that holds it.
+struct TReport {
+    THandle file{};
+    THandle folder{};                        // POSIX: the folder, opened without following a link
+    const char *path = "";                   // the file's whole path
+    const char *name = "";                   // its last part, inside folder
+    std::array<char, 512> replacementName{}; // the file a trim writes beside it
+};
+
 // Opens (creating when missing) the report file at path in folder, making the folders first
-// when they are missing. A link, a pipe or a device at path is not ours and is taken away
-// first; a folder there is left alone. Returns false when there is no file to write.
-bool OpenReport(const char *folder, const char *path, THandle &file) noexcept;
+// when they are missing. The last folder must be a real folder, never a link to one. A link, a
+// second name of another file (a hard link), a pipe or a device at path is not ours: the name is
+// taken back and a new file made, which leaves what it led to untouched. A folder there is left
+// alone. Returns false when there is no file to write; nothing is then left open.
+bool OpenReport(const char *folder, const char *path, TReport &report) noexcept;
 // An exclusive lock on the whole file, released by CloseReport; it keeps apart the writers of
-// this and of other processes. A file system without locks still gets the report.
-void LockReport(THandle file) noexcept;
+// this and of other processes. A writer that held it before may have put a trimmed file in the
+// old one's place: then the new file is opened and locked instead. A file system without locks
+// still gets the report. False when the file at path could not be opened again.
+bool LockReport(TReport &report) noexcept;
 bool FileSize(THandle file, std::uint64_t &size) noexcept;
 bool ReadAt(THandle file, std::uint64_t offset, char *data, std::size_t length) noexcept;
 bool WriteAt(THandle file, std::uint64_t offset, const char *data, std::size_t length) noexcept;
 bool Truncate(THandle file, std::uint64_t size) noexcept;
-void CloseReport(THandle file) noexcept;
+// A new, empty file beside the report, to be written whole and then put in its place.
+bool CreateReplacement(TReport &report, THandle &replacement) noexcept;
+// Puts the replacement in the report's place in one step, once its content is on the disk, so
+// that a kill or a power loss leaves either the old file or the new one, and closes it. The
+// report's own handle stays on the old file, and the lock with it, until CloseReport.
+bool CommitReplacement(TReport &report, THandle replacement) noexcept;
+// Removes a replacement that could not be written whole.
+void DiscardReplacement(TReport &report, THandle replacement) noexcept;
+void CloseReport(TReport &report) noexcept;
+
+// A test's hand in the file operations, as a kill or a full disk would have it: called before
+// each operation that changes a file or a name, with the bytes about to be written (0 for the
+// others). It may end the process there, fail the operation (false) or lower length, which
+// makes the write stop short as on a full disk. Unset (the program), every operation goes
+// ahead.
+using TChangeHook = bool (*)(std::size_t &length);
+void SetChangeHook(TChangeHook hook) noexcept;
 
 } // namespace CrashReport::FileIo

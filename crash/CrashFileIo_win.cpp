@@ -2,12 +2,16 @@
 // The report file's native operations on Windows.
 #include "CrashFileIo.h"
 
+#include <cstring>
+#include <string_view>
+
 #include <windows.h>
 
 namespace CrashReport::FileIo {
 namespace {
 
 constexpr int kWidePathCapacity = MAX_PATH * 4;
+constexpr std::string_view kReplacementSuffix = ".new";
 
 bool ToWide(const char *text, wchar_t *wide, int capacity)
 {
@@ -36,6 +40,29 @@ bool MakeFolders(const char *folder)
     }
 }
 
+TChangeHook changeHook = nullptr;
+
+// Whether a write of length bytes may go ahead, and how many of them (a test's hook decides).
+bool Allowed(std::size_t &length)
+{
+    return changeHook == nullptr || changeHook(length);
+}
+
+// Whether an operation that writes no bytes may go ahead.
+bool Allowed()
+{
+    std::size_t none = 0;
+    return Allowed(none);
+}
+
+// Opens the file at path itself, never what a link there points to.
+HANDLE OpenExisting(const wchar_t *path)
+{
+    return CreateFileW(path, GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
 bool Seek(THandle file, std::uint64_t offset)
 {
     LARGE_INTEGER position;
@@ -45,42 +72,78 @@ bool Seek(THandle file, std::uint64_t offset)
 
 } // namespace
 
-bool OpenReport(const char *folder, const char *path, THandle &file) noexcept
+bool OpenReport(const char *folder, const char *path, TReport &report) noexcept
 {
+    report.path = path;
+    report.folder = INVALID_HANDLE_VALUE;
+    const char *slash = std::strrchr(path, '\\');
+    report.name = slash != nullptr ? slash + 1 : path;
+    const std::size_t pathLength = std::strlen(path);
+    if (pathLength + kReplacementSuffix.size() >= report.replacementName.size()) {
+        return false;
+    }
+    // Windows renames by whole paths: the replacement's name is a whole path here.
+    std::memcpy(report.replacementName.data(), path, pathLength);
+    std::memcpy(report.replacementName.data() + pathLength, kReplacementSuffix.data(),
+                kReplacementSuffix.size() + 1);
     wchar_t wide[kWidePathCapacity];
     if (!ToWide(path, wide, kWidePathCapacity)) {
         return false;
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself instead of what it points to.
-        file =
-            CreateFileW(wide, GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
+        report.file = OpenExisting(wide);
+        if (report.file == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_PATH_NOT_FOUND && attempt == 0 && MakeFolders(folder)) {
                 continue;
             }
             return false;
         }
-        BY_HANDLE_FILE_INFORMATION info = {};
-        if (GetFileInformationByHandle(file, &info) &&
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (GetFileInformationByHandle(report.file, &info) &&
             (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ==
-                0) {
+                0 &&
+            info.nNumberOfLinks == 1) {
             return true;
         }
-        CloseHandle(file);
-        if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !DeleteFileW(wide)) {
+        CloseHandle(report.file);
+        // A link or a second name of another file: deleting the name leaves that file alone.
+        if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !Allowed() ||
+            !DeleteFileW(wide)) {
             return false;
         }
     }
     return false;
 }
 
-void LockReport(THandle file) noexcept
+bool LockReport(TReport &report) noexcept
 {
-    OVERLAPPED whole = {};
-    LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
+    wchar_t wide[kWidePathCapacity];
+    if (!ToWide(report.path, wide, kWidePathCapacity)) {
+        return false;
+    }
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        OVERLAPPED whole{};
+        LockFileEx(report.file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
+        // The writer before us may have put a trimmed file in this one's place meanwhile.
+        HANDLE named = OpenExisting(wide);
+        BY_HANDLE_FILE_INFORMATION held{};
+        BY_HANDLE_FILE_INFORMATION current{};
+        const bool same = named != INVALID_HANDLE_VALUE &&
+                          GetFileInformationByHandle(report.file, &held) &&
+                          GetFileInformationByHandle(named, &current) &&
+                          held.dwVolumeSerialNumber == current.dwVolumeSerialNumber &&
+                          held.nFileIndexHigh == current.nFileIndexHigh &&
+                          held.nFileIndexLow == current.nFileIndexLow;
+        if (same || named == INVALID_HANDLE_VALUE) {
+            if (named != INVALID_HANDLE_VALUE) {
+                CloseHandle(named);
+            }
+            return true;
+        }
+        CloseHandle(report.file);
+        report.file = named;
+    }
+    return false;
 }
 
 bool FileSize(THandle file, std::uint64_t &size) noexcept
@@ -112,9 +175,12 @@ bool ReadAt(THandle file, std::uint64_t offset, char *data, std::size_t length) 
 
 bool WriteAt(THandle file, std::uint64_t offset, const char *data, std::size_t length) noexcept
 {
-    if (!Seek(file, offset)) {
+    std::size_t allowed = length;
+    if (!Allowed(allowed) || !Seek(file, offset)) {
         return false;
     }
+    const bool whole = allowed >= length;
+    length = whole ? length : allowed;
     while (length > 0) {
         DWORD done = 0;
         const DWORD chunk = length > 65536 ? 65536 : static_cast<DWORD>(length);
@@ -124,17 +190,69 @@ bool WriteAt(THandle file, std::uint64_t offset, const char *data, std::size_t l
         data += done;
         length -= done;
     }
-    return true;
+    return whole;
 }
 
 bool Truncate(THandle file, std::uint64_t size) noexcept
 {
-    return Seek(file, size) && SetEndOfFile(file) != 0;
+    return Allowed() && Seek(file, size) && SetEndOfFile(file) != 0;
 }
 
-void CloseReport(THandle file) noexcept
+bool CreateReplacement(TReport &report, THandle &replacement) noexcept
 {
-    CloseHandle(file);
+    wchar_t wide[kWidePathCapacity];
+    if (!Allowed() || !ToWide(report.replacementName.data(), wide, kWidePathCapacity)) {
+        return false;
+    }
+    // CREATE_ALWAYS empties one left behind by a writer that was killed: only the holder of the
+    // lock writes it.
+    replacement = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    return replacement != INVALID_HANDLE_VALUE;
+}
+
+bool CommitReplacement(TReport &report, THandle replacement) noexcept
+{
+    wchar_t from[kWidePathCapacity];
+    wchar_t to[kWidePathCapacity];
+    // The content reaches the disk before the name does.
+    if (!Allowed() || !FlushFileBuffers(replacement)) {
+        DiscardReplacement(report, replacement);
+        return false;
+    }
+    CloseHandle(replacement);
+    if (!ToWide(report.replacementName.data(), from, kWidePathCapacity) ||
+        !ToWide(report.path, to, kWidePathCapacity) || !Allowed()) {
+        DeleteFileW(from);
+        return false;
+    }
+    // ReplaceFileW keeps the old file's attributes and security; MoveFileExW is the fallback
+    // where the file system cannot (the old file open elsewhere without sharing, for one).
+    if (ReplaceFileW(to, from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) ||
+        MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    DeleteFileW(from);
+    return false;
+}
+
+void DiscardReplacement(TReport &report, THandle replacement) noexcept
+{
+    CloseHandle(replacement);
+    wchar_t wide[kWidePathCapacity];
+    if (ToWide(report.replacementName.data(), wide, kWidePathCapacity)) {
+        DeleteFileW(wide);
+    }
+}
+
+void CloseReport(TReport &report) noexcept
+{
+    CloseHandle(report.file);
+}
+
+void SetChangeHook(TChangeHook hook) noexcept
+{
+    changeHook = hook;
 }
 
 } // namespace CrashReport::FileIo

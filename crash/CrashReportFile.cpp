@@ -12,8 +12,8 @@ namespace {
 
 using namespace FileIo;
 
-constexpr std::size_t SeparatorLength = Separator.size();
-constexpr std::size_t CutMarkerLength = CutMarker.size();
+constexpr std::size_t kSeparatorLength = kSeparator.size();
+constexpr std::size_t kCutMarkerLength = kCutMarker.size();
 
 // Set while this thread is inside an append, so that a fault there does not wait for the lock
 // the thread holds already. (Thread-local data of the executable itself is safe to read in a
@@ -22,8 +22,9 @@ thread_local bool appending = false;
 
 bool StartsWithSeparatorLine(const char *text, std::size_t length)
 {
-    return length > SeparatorLength && std::memcmp(text, Separator.data(), SeparatorLength) == 0 &&
-           text[SeparatorLength] == '\n';
+    return length > kSeparatorLength &&
+           std::memcmp(text, kSeparator.data(), kSeparatorLength) == 0 &&
+           text[kSeparatorLength] == '\n';
 }
 
 // Writes the new report at offset, cut to fit when it is larger than the whole cap.
@@ -33,15 +34,34 @@ bool WriteReport(THandle file, std::uint64_t offset, const char *report, std::si
     if (length <= cap) {
         return WriteAt(file, offset, report, length);
     }
-    const std::size_t kept = cap - CutMarkerLength;
+    const std::size_t kept = cap - kCutMarkerLength;
     return WriteAt(file, offset, report, kept) &&
-           WriteAt(file, offset + kept, CutMarker.data(), CutMarkerLength);
+           WriteAt(file, offset + kept, kCutMarker.data(), kCutMarkerLength);
+}
+
+// Writes the trimmed file, kept bytes of the old one and the new report, beside the report and
+// puts it in the report's place in one step.
+bool ReplaceTrimmed(TReport &place, const char *kept, std::size_t keptLength, std::size_t gap,
+                    const char *report, std::size_t length, std::size_t cap)
+{
+    THandle replacement{};
+    if (!CreateReplacement(place, replacement)) {
+        return false;
+    }
+    if (!WriteAt(replacement, 0, kept, keptLength) ||
+        (gap != 0 && !WriteAt(replacement, keptLength, "\n", 1)) ||
+        !WriteReport(replacement, keptLength + gap, report, length, cap)) {
+        DiscardReplacement(place, replacement);
+        return false;
+    }
+    return CommitReplacement(place, replacement);
 }
 
 // The append itself, with the file open and locked.
-bool AppendLocked(THandle file, const char *report, std::size_t length, std::size_t cap,
+bool AppendLocked(TReport &place, const char *report, std::size_t length, std::size_t cap,
                   char *scratch)
 {
+    const THandle file = place.file;
     std::uint64_t size = 0;
     if (!FileSize(file, size)) {
         return false;
@@ -56,7 +76,7 @@ bool AppendLocked(THandle file, const char *report, std::size_t length, std::siz
     }
     const std::size_t newline = last == '\n' ? 0 : 1;
 
-    std::array<char, SeparatorLength + 1> head{};
+    std::array<char, kSeparatorLength + 1> head{};
     const std::size_t headLength =
         size < head.size() ? static_cast<std::size_t>(size) : head.size();
     if (!ReadAt(file, 0, head.data(), headLength)) {
@@ -65,8 +85,13 @@ bool AppendLocked(THandle file, const char *report, std::size_t length, std::siz
     const bool startsWell = size == 0 || StartsWithSeparatorLine(head.data(), headLength);
 
     if (startsWell && size + newline + written <= cap) {
-        return (newline == 0 || WriteAt(file, size, "\n", 1)) &&
-               WriteReport(file, size + newline, report, length, cap);
+        if ((newline == 0 || WriteAt(file, size, "\n", 1)) &&
+            WriteReport(file, size + newline, report, length, cap)) {
+            return true;
+        }
+        // Stopped short (a full disk): what was written of this report is taken back.
+        static_cast<void>(Truncate(file, size));
+        return false;
     }
 
     // Keep the newest whole reports that fit beside the new one: the tail of the file from the
@@ -89,10 +114,7 @@ bool AppendLocked(THandle file, const char *report, std::size_t length, std::siz
     }
     const std::size_t kept = readLength - keepFrom;
     const std::size_t gap = kept > 0 ? newline : 0;
-    return WriteAt(file, 0, scratch + keepFrom, kept) &&
-           (gap == 0 || WriteAt(file, kept, "\n", 1)) &&
-           WriteReport(file, kept + gap, report, length, cap) &&
-           Truncate(file, kept + gap + written);
+    return ReplaceTrimmed(place, scratch + keepFrom, kept, gap, report, length, cap);
 }
 
 } // namespace
@@ -100,21 +122,22 @@ bool AppendLocked(THandle file, const char *report, std::size_t length, std::siz
 bool AppendReport(const char *folder, const char *path, const char *report, std::size_t length,
                   std::size_t cap, char *scratch, std::size_t scratchSize) noexcept
 {
-    if (folder == nullptr || path == nullptr || *path == '\0' || cap <= CutMarkerLength ||
+    if (folder == nullptr || path == nullptr || *path == '\0' || cap <= kCutMarkerLength ||
         scratchSize < cap + 1) {
         return false;
     }
     const int savedErrno = errno;
-    THandle file{};
+    TReport place;
     bool written = false;
-    if (OpenReport(folder, path, file)) {
+    if (OpenReport(folder, path, place)) {
         const bool nested = appending;
+        bool locked = true;
         if (!nested) {
             appending = true;
-            LockReport(file);
+            locked = LockReport(place);
         }
-        written = AppendLocked(file, report, length, cap, scratch);
-        CloseReport(file);
+        written = locked && AppendLocked(place, report, length, cap, scratch);
+        CloseReport(place);
         appending = nested;
     }
     errno = savedErrno;

@@ -9,10 +9,10 @@ namespace CrashReport {
 
 // The line that starts every report (followed by a newline). No other line of a report starts
 // with it: every line of report text we write starts with a label or with indentation.
-inline constexpr std::string_view Separator = "===== Quorvane exception report =====";
+inline constexpr std::string_view kSeparator = "===== Quorvane exception report =====";
 
 // The line that ends a report cut to fit the cap, in place of whatever did not fit.
-inline constexpr std::string_view CutMarker = "----- report cut to fit the file -----\n";
+inline constexpr std::string_view kCutMarker = "----- report cut to fit the file -----\n";
 
 // Appends report (length bytes) to the file at path, creating the folders of folder (0700) and
 // the file (0600) when they are missing. When the result would pass cap bytes, the oldest whole

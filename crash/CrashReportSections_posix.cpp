@@ -36,8 +36,6 @@
 namespace CrashReport {
 namespace {
 
-constexpr int StackDepth = 64;
-
 #ifdef __linux__
 
 using namespace Proc;
@@ -139,7 +137,7 @@ long CurrentThreadId() noexcept
 
 void AddHeader(TReportText &text, const char *version) noexcept
 {
-    text.Text(Separator.data(), Separator.size()).Line();
+    text.Text(kSeparator.data(), kSeparator.size()).Line();
 
     struct timespec now = {};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -220,14 +218,14 @@ void AddRegisters(TReportText &text, const void *signalContext) noexcept
         const char *name;
         int index;
     };
-    static constexpr auto Rows = std::to_array<TRegister>({
+    static constexpr auto kRows = std::to_array<TRegister>({
         {"rax", REG_RAX}, {"rbx", REG_RBX}, {"rcx", REG_RCX}, {"rdx", REG_RDX}, {"rsi", REG_RSI},
         {"rdi", REG_RDI}, {"rbp", REG_RBP}, {"rsp", REG_RSP}, {"r8", REG_R8},   {"r9", REG_R9},
         {"r10", REG_R10}, {"r11", REG_R11}, {"r12", REG_R12}, {"r13", REG_R13}, {"r14", REG_R14},
         {"r15", REG_R15}, {"rip", REG_RIP}, {"efl", REG_EFL}, {"err", REG_ERR}, {"trp", REG_TRAPNO},
     });
     int column = 0;
-    for (const TRegister &row : Rows) {
+    for (const TRegister &row : kRows) {
         text.Text("  ").Text(row.name).Text(row.name[2] == '\0' ? "  " : " ");
         text.Hex(static_cast<std::uint64_t>(registers[row.index]), 16);
         if (++column == 4) {
@@ -277,10 +275,10 @@ void AddCode(TReportText &text, std::uintptr_t address) noexcept
         text.Text("  not in the code of a loaded file").Line();
         return;
     }
-    constexpr std::uintptr_t Around = 32;
-    const std::uintptr_t from = address - found.start > Around ? address - Around : found.start;
-    const std::uintptr_t to = found.end - address > Around ? address + Around : found.end;
-    std::array<unsigned char, 2 * Around> bytes{};
+    constexpr std::uintptr_t kAround = 32;
+    const std::uintptr_t from = address - found.start > kAround ? address - kAround : found.start;
+    const std::uintptr_t to = found.end - address > kAround ? address + kAround : found.end;
+    std::array<unsigned char, 2 * kAround> bytes{};
     const std::size_t wanted = to - from;
     struct iovec local = {bytes.data(), wanted};
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the kernel takes the address to read as a pointer
@@ -319,9 +317,16 @@ void AddCode(TReportText &text, std::uintptr_t address) noexcept
 
 void AddCallStack(TReportText &text, const char *title, bool demangle) noexcept
 {
+    std::array<void *, kStackDepth> frames{};
+    const int count = backtrace(frames.data(), kStackDepth);
+    // The first frame is this function.
+    AddFrames(text, title, frames.data() + 1, count > 1 ? count - 1 : 0, demangle);
+}
+
+void AddFrames(TReportText &text, const char *title, void *const *frames, int count,
+               bool demangle) noexcept
+{
     text.Text("Call stack (").Text(title).Text("):").Line();
-    std::array<void *, StackDepth> frames{};
-    const int count = backtrace(frames.data(), StackDepth);
     std::array<int, 2> pipeEnds{};
     const bool piped = pipe(pipeEnds.data()) == 0;
     if (piped) {
@@ -330,8 +335,7 @@ void AddCallStack(TReportText &text, const char *title, bool demangle) noexcept
         fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
     }
     std::array<char, PATH_MAX + 512> line{};
-    // The first frame is this function.
-    for (std::size_t i = 1; i < static_cast<std::size_t>(count); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
         text.Text("  ");
         const std::size_t length =
             piped ? SymbolizeFrame(frames[i], pipeEnds, line.data(), line.size()) : 0;

@@ -7,11 +7,6 @@
 #include <windows.h>
 
 namespace CrashReport {
-namespace {
-
-constexpr int StackDepth = 64;
-
-} // namespace
 
 long CurrentThreadId() noexcept
 {
@@ -20,7 +15,7 @@ long CurrentThreadId() noexcept
 
 void AddHeader(TReportText &text, const char *version) noexcept
 {
-    text.Text(Separator.data(), Separator.size()).Line();
+    text.Text(kSeparator.data(), kSeparator.size()).Line();
     SYSTEMTIME now = {};
     GetSystemTime(&now);
     text.Text("Time: ");
@@ -71,11 +66,17 @@ void AddCode(TReportText &text, std::uintptr_t address) noexcept
 
 void AddCallStack(TReportText &text, const char *title, bool demangle) noexcept
 {
+    void *frames[kStackDepth];
+    const USHORT count = CaptureStackBackTrace(1, kStackDepth, frames, nullptr);
+    AddFrames(text, title, frames, count, demangle);
+}
+
+void AddFrames(TReportText &text, const char *title, void *const *frames, int count,
+               bool demangle) noexcept
+{
     static_cast<void>(demangle);
     text.Text("Call stack (").Text(title).Text("):").Line();
-    void *frames[StackDepth];
-    const USHORT count = CaptureStackBackTrace(1, StackDepth, frames, nullptr);
-    for (USHORT i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i) {
         const auto address = reinterpret_cast<std::uintptr_t>(frames[i]);
         HMODULE module = nullptr;
         char name[MAX_PATH] = {};

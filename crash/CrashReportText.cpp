@@ -11,10 +11,10 @@
 namespace CrashReport {
 namespace {
 
-constexpr std::string_view EndLine = "----- end of report -----\n";
+constexpr std::string_view kEndLine = "----- end of report -----\n";
 // Room for the longer closing line, its newline in front and the terminating zero.
-constexpr std::size_t Reserve = std::max(EndLine.size(), CutMarker.size()) + 2;
-constexpr std::string_view HexDigits = "0123456789abcdef";
+constexpr std::size_t kReserve = std::max(kEndLine.size(), kCutMarker.size()) + 2;
+constexpr std::string_view kHexDigits = "0123456789abcdef";
 
 } // namespace
 
@@ -66,7 +66,7 @@ void CivilFromDays(long long days, unsigned &year, unsigned &month, unsigned &da
 }
 
 TReportText::TReportText(char *buffer, std::size_t capacity) noexcept
-    : buffer_(buffer), capacity_(capacity), limit_(capacity > Reserve ? capacity - Reserve : 0)
+    : buffer_(buffer), capacity_(capacity), limit_(capacity > kReserve ? capacity - kReserve : 0)
 {}
 
 TReportText &TReportText::Text(const char *text, std::size_t length) noexcept
@@ -89,7 +89,7 @@ TReportText &TReportText::Untrusted(const char *text, std::size_t length) noexce
     for (std::size_t i = 0; i < length; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 || c == 0x7f) {
-            const std::array<char, 4> escaped = {'\\', 'x', HexDigits[c >> 4], HexDigits[c & 15]};
+            const std::array<char, 4> escaped = {'\\', 'x', kHexDigits[c >> 4], kHexDigits[c & 15]};
             Text(escaped.data(), escaped.size());
         } else {
             Text(&text[i], 1);
@@ -131,7 +131,7 @@ TReportText &TReportText::Hex(std::uint64_t value, int minDigits) noexcept
     std::array<char, 16> digits{};
     std::size_t count = 0;
     do {
-        digits[count++] = HexDigits[value & 15];
+        digits[count++] = kHexDigits[value & 15];
         value >>= 4;
     } while (value > 0);
     Text("0x");
@@ -146,7 +146,7 @@ TReportText &TReportText::Hex(std::uint64_t value, int minDigits) noexcept
 
 TReportText &TReportText::Byte(unsigned char value) noexcept
 {
-    const std::array<char, 2> digits = {HexDigits[value >> 4], HexDigits[value & 15]};
+    const std::array<char, 2> digits = {kHexDigits[value >> 4], kHexDigits[value & 15]};
     return Text(digits.data(), digits.size());
 }
 
@@ -156,7 +156,7 @@ void TReportText::Close() noexcept
     if (size_ > 0 && buffer_[size_ - 1] != '\n') {
         Text("\n");
     }
-    const std::string_view closing = truncated_ ? CutMarker : EndLine;
+    const std::string_view closing = truncated_ ? kCutMarker : kEndLine;
     Text(closing.data(), closing.size());
 }
 

@@ -73,6 +73,11 @@ void AddCode(TReportText &text, std::uintptr_t address) noexcept;
 // The call stack as function names and offsets. demangle makes the names readable but
 // allocates: never in a signal handler.
 void AddCallStack(TReportText &text, const char *title, bool demangle) noexcept;
+// The same for frames recorded earlier (count of them, innermost first).
+void AddFrames(TReportText &text, const char *title, void *const *frames, int count,
+               bool demangle) noexcept;
+// The most frames a call stack lists.
+inline constexpr int kStackDepth = 64;
 void AddHardware(TReportText &text) noexcept;
 // The files mapped into the process (executable and libraries), each once.
 void AddModules(TReportText &text) noexcept;

@@ -18,49 +18,79 @@
 
 namespace CrashReport::Reporter {
 
-const char *const BuildVersion = QUORVANE_VERSION;
+const char *const kBuildVersion = QUORVANE_VERSION;
 
 namespace {
 
-constexpr const TCrashReporterSettings &Settings = CrashReporterSettings;
+constexpr const TCrashReporterSettings &kSettings = kCrashReporterSettings;
 
 // The reporter has one way of doing each thing; these settings state it.
-static_assert(Settings.GnShowCfg == ssNothing, "the reporter never shows anything");
-static_assert(Settings.AutoSave && Settings.AppendBugReps, "reports are appended to the file");
-static_assert(Settings.AutoContinue && Settings.AutoRestart == 0 && Settings.AutoClose == 0,
+static_assert(kSettings.GnShowCfg == ssNothing, "the reporter never shows anything");
+static_assert(kSettings.AutoSave && kSettings.AppendBugReps, "reports are appended to the file");
+static_assert(kSettings.AutoContinue && kSettings.AutoRestart == 0 && kSettings.AutoClose == 0,
               "after an exception from an event handler the program goes on");
-static_assert(!Settings.AutoSend && !Settings.UploadViaHttp && !Settings.MailAsSmtpServer &&
-                  !Settings.MailAsSmtpClient && !Settings.MailViaMapi && !Settings.MailViaMailto,
+static_assert(!kSettings.AutoSend && !kSettings.UploadViaHttp && !kSettings.MailAsSmtpServer &&
+                  !kSettings.MailAsSmtpClient && !kSettings.MailViaMapi && !kSettings.MailViaMailto,
               "no channel to send a report exists");
-static_assert(Settings.GnNoScrShot && Settings.GnNoSuspend && !Settings.CheckFreeze &&
-                  !Settings.ReportLeaks && !Settings.NoDupExcepts,
+static_assert(kSettings.GnNoScrShot && kSettings.GnNoSuspend && !kSettings.CheckFreeze &&
+                  !kSettings.ReportLeaks && !kSettings.NoDupExcepts,
               "no screenshot, no suspended threads, no freeze check, no leak report, no "
               "duplicate filter");
 
-constexpr std::size_t Cap = Settings.BugRepFileSize;
+constexpr std::size_t kCap = kSettings.BugRepFileSize;
 // One report holds at most a quarter of the file, so the file keeps the last few; what a long
 // report loses is the end of its process list, the last section.
-constexpr std::size_t ReportCapacity = Cap / 4;
-constexpr std::size_t PathCapacity = 4096;
+constexpr std::size_t kReportCapacity = kCap / 4;
+constexpr std::size_t kPathCapacity = 4096;
 
 // Prepared at installation, so a fatal fault only has to write.
-std::array<char, PathCapacity> reportFolder{};
-std::array<char, PathCapacity> reportFile{};
-std::array<char, ReportCapacity> fatalReport{};
-std::array<char, Cap + 1> fatalScratch{};
+std::array<char, kPathCapacity> reportFolder{};
+std::array<char, kPathCapacity> reportFile{};
+std::array<char, kReportCapacity> fatalReport{};
+std::array<char, kCap + 1> fatalScratch{};
 // The thread writing a fatal report; a second fault elsewhere waits for the end it brings.
 std::atomic<long> fatalThread{0};
 
 void SetReportPaths(const std::string &folder)
 {
-    const std::string file = folder + FolderSeparator + Settings.BugRepFile;
+    const std::string file = folder + kFolderSeparator + kSettings.BugRepFile;
     reportFolder[0] = '\0';
     reportFile[0] = '\0';
-    if (folder.empty() || file.size() >= PathCapacity) {
+    if (folder.empty() || file.size() >= kPathCapacity) {
         return;
     }
     std::memcpy(reportFolder.data(), folder.c_str(), folder.size() + 1);
     std::memcpy(reportFile.data(), file.c_str(), file.size() + 1);
+}
+
+thread_local TThrowSite lastThrow;
+
+// The thrown object of the exception being handled, to match it with a recorded throw; nullptr
+// where the exception's pointer does not say.
+const void *CurrentExceptionObject() noexcept
+{
+#if defined(__GLIBCXX__) || defined(_LIBCPP_VERSION)
+    // Both keep the thrown object's address as the exception pointer's one member.
+    const std::exception_ptr current = std::current_exception();
+    static_assert(sizeof(current) == sizeof(void *));
+    const void *object = nullptr;
+    // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation): reads the one pointer, copies nothing
+    std::memcpy(&object, &current, sizeof(object));
+    return object;
+#else
+    return nullptr;
+#endif
+}
+
+// Where the exception being handled was thrown, when this thread's last recorded throw was it.
+const TThrowSite *ThrowOfCurrentException() noexcept
+{
+    const TThrowSite &site = lastThrow;
+    if (site.count == 0) {
+        return nullptr;
+    }
+    const void *current = CurrentExceptionObject();
+    return site.object == nullptr || current == nullptr || site.object == current ? &site : nullptr;
 }
 
 // The type of the exception being handled, readable, or empty when there is none.
@@ -129,6 +159,11 @@ void AddCurrentException(TReportText &text, const char *message)
 
 } // namespace
 
+TThrowSite &LastThrow() noexcept
+{
+    return lastThrow;
+}
+
 bool ClaimFatalReport() noexcept
 {
     const long self = CurrentThreadId();
@@ -148,29 +183,33 @@ TReportText FatalReportText() noexcept
 }
 
 void AddSections(TReportText &text, long thread, const void *signalContext, const char *stackTitle,
-                 bool demangle) noexcept
+                 bool demangle, const TThrowSite *thrown) noexcept
 {
-    if constexpr (Settings.ListThreads) {
+    if constexpr (kSettings.ListThreads) {
         AddThreads(text, thread);
     }
     if (signalContext != nullptr) {
-        if constexpr (Settings.CpuRegs) {
+        if constexpr (kSettings.CpuRegs) {
             AddRegisters(text, signalContext);
         }
-        if constexpr (Settings.ShowDisAsm) {
+        if constexpr (kSettings.ShowDisAsm) {
             AddCode(text, InstructionAddress(signalContext));
         }
     }
-    if constexpr (Settings.StackDump) {
+    if constexpr (kSettings.StackDump) {
+        if (thrown != nullptr) {
+            AddFrames(text, "where the exception was thrown", thrown->frames.data(), thrown->count,
+                      demangle);
+        }
         AddCallStack(text, stackTitle, demangle);
     }
-    if constexpr (Settings.HasSection("hardware")) {
+    if constexpr (kSettings.HasSection("hardware")) {
         AddHardware(text);
     }
-    if constexpr (Settings.HasSection("modules")) {
+    if constexpr (kSettings.HasSection("modules")) {
         AddModules(text);
     }
-    if constexpr (Settings.HasSection("processes")) {
+    if constexpr (kSettings.HasSection("processes")) {
         AddProcesses(text);
     }
     text.Close();
@@ -178,21 +217,22 @@ void AddSections(TReportText &text, long thread, const void *signalContext, cons
 
 void AppendFatalReport(const TReportText &text) noexcept
 {
-    AppendReport(reportFolder.data(), reportFile.data(), text.Data(), text.Size(), Cap,
+    AppendReport(reportFolder.data(), reportFile.data(), text.Data(), text.Size(), kCap,
                  fatalScratch.data(), fatalScratch.size());
 }
 
 void ReportTerminate() noexcept
 {
-    if (!ClaimFatalReport() || Settings.GnNoBugRep) {
+    if (!ClaimFatalReport() || kSettings.GnNoBugRep) {
         return;
     }
     try {
         TReportText text = FatalReportText();
-        AddHeader(text, BuildVersion);
+        AddHeader(text, kBuildVersion);
         text.Text("Failure: std::terminate was called; the process ends").Line();
         AddCurrentException(text, nullptr);
-        AddSections(text, CurrentThreadId(), nullptr, "where std::terminate was called", true);
+        AddSections(text, CurrentThreadId(), nullptr, "where std::terminate was called", true,
+                    ThrowOfCurrentException());
         AppendFatalReport(text);
     } catch (...) {
         // Out of memory while naming the exception: the report is lost, the process ends.
@@ -210,13 +250,14 @@ void TCrashReporter::Install()
 
 void TCrashReporter::Install(const std::string &folder)
 {
-    if constexpr (!Settings.Enabled) {
+    if constexpr (!kSettings.Enabled) {
         return;
     }
     SetReportPaths(folder);
     static bool installed = false;
     if (!installed) {
         installed = true;
+        InstallThrowHook();
         InstallFatalHandlers();
     }
 }
@@ -233,20 +274,20 @@ std::string TCrashReporter::ReportFile()
 
 void TCrashReporter::ReportCurrentException(const char *context, const char *message) noexcept
 {
-    if constexpr (!Settings.Enabled || Settings.GnNoBugRep) {
+    if constexpr (!kSettings.Enabled || kSettings.GnNoBugRep) {
         return;
     }
     try {
-        std::vector<char> report(ReportCapacity);
-        std::vector<char> scratch(Cap + 1);
+        std::vector<char> report(kReportCapacity);
+        std::vector<char> scratch(kCap + 1);
         CrashReport::TReportText text(report.data(), report.size());
-        CrashReport::AddHeader(text, BuildVersion);
+        CrashReport::AddHeader(text, kBuildVersion);
         AddCurrentException(text, message);
         text.Text("Caught: ").Untrusted(context != nullptr ? context : "").Line();
         AddSections(text, CrashReport::CurrentThreadId(), nullptr, "where the exception was caught",
-                    true);
+                    true, ThrowOfCurrentException());
         CrashReport::AppendReport(reportFolder.data(), reportFile.data(), text.Data(), text.Size(),
-                                  Cap, scratch.data(), scratch.size());
+                                  kCap, scratch.data(), scratch.size());
     } catch (...) {
         // Out of memory, most likely: this report is lost, the program goes on.
     }

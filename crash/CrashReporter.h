@@ -50,7 +50,7 @@ struct TCrashReporterSettings {
 
 // No mail server, account or password is kept: no channel to send a report exists, and the
 // program holds no credential of any kind.
-inline constexpr TCrashReporterSettings CrashReporterSettings = {
+inline constexpr TCrashReporterSettings kCrashReporterSettings = {
     .Enabled = true,
     .GnShowCfg = ssNothing,
     .GnNoBugRep = false,

@@ -13,15 +13,41 @@
 
 namespace CrashReport::Reporter {
 
-const char FolderSeparator = '\\';
+const char kFolderSeparator = '\\';
 
 namespace {
 
+// The exception codes of a C++ throw: Microsoft's run time, and GCC's on SEH (MinGW-w64).
+constexpr DWORD kMicrosoftCppException = 0xE06D7363;
+constexpr DWORD kGccCppException = 0x20474343;
+
+// The filter that was in place before ours; it gets the fault after the report.
+LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
+
+// Sees every exception first, before any handler of the program: a C++ throw has its stack
+// recorded, then goes on as if nothing had looked.
+LONG WINAPI OnFirstChance(EXCEPTION_POINTERS *exception)
+{
+    const EXCEPTION_RECORD *record = exception->ExceptionRecord;
+    if (record->ExceptionCode == kMicrosoftCppException) {
+        // The thrown object is the record's second parameter.
+        const void *object = record->NumberParameters >= 2
+                                 ? reinterpret_cast<const void *>(record->ExceptionInformation[1])
+                                 : nullptr;
+        RecordThrow(object, 1);
+    } else if (record->ExceptionCode == kGccCppException) {
+        // GCC's record does not name the object in a form worth decoding: the last throw of
+        // the thread it is.
+        RecordThrow(nullptr, 1);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS *exception)
 {
-    if (ClaimFatalReport() && !CrashReporterSettings.GnNoBugRep) {
+    if (ClaimFatalReport() && !kCrashReporterSettings.GnNoBugRep) {
         TReportText text = FatalReportText();
-        AddHeader(text, BuildVersion);
+        AddHeader(text, kBuildVersion);
         text.Text("Exception code: ").Hex(exception->ExceptionRecord->ExceptionCode, 8);
         text.Text(" at ").Hex(
             reinterpret_cast<std::uintptr_t>(exception->ExceptionRecord->ExceptionAddress));
@@ -30,8 +56,17 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS *exception)
                     false);
         AppendFatalReport(text);
     }
-    // Let the system end the process as it would have.
-    return EXCEPTION_CONTINUE_SEARCH;
+    // The filter from before ours (the C run time's, in a MinGW program) decides next. When it
+    // leaves the fault to the system, the process ends here instead, with the fault's code as
+    // its exit code: the system's own handling would show its "stopped working" box (under
+    // Wine, start a debugger), and the reporter shows nothing.
+    if (previousFilter != nullptr) {
+        const LONG decision = previousFilter(exception);
+        if (decision != EXCEPTION_CONTINUE_SEARCH) {
+            return decision;
+        }
+    }
+    return EXCEPTION_EXECUTE_HANDLER;
 }
 
 [[noreturn]] void OnTerminate()
@@ -44,9 +79,23 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS *exception)
 
 } // namespace
 
+void RecordThrow(const void *object, int skip) noexcept
+{
+    TThrowSite &site = LastThrow();
+    site.object = object;
+    site.count = CaptureStackBackTrace(static_cast<DWORD>(skip + 1), kStackDepth,
+                                       site.frames.data(), nullptr);
+}
+
+void InstallThrowHook()
+{
+    // First in line, so that the stack is the thrower's.
+    AddVectoredExceptionHandler(1, OnFirstChance);
+}
+
 void InstallFatalHandlers()
 {
-    SetUnhandledExceptionFilter(OnUnhandledException);
+    previousFilter = SetUnhandledExceptionFilter(OnUnhandledException);
     std::set_terminate(OnTerminate);
 }
 

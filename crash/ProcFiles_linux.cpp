@@ -41,14 +41,20 @@ bool TLineReader::Next(const char *&line, std::size_t &length) noexcept
     for (;;) {
         char *newline =
             static_cast<char *>(std::memchr(buffer_.data() + begin_, '\n', end_ - begin_));
+        // A line is ready at a newline; when a line fills the whole buffer, its first part is
+        // given as the line; and at the end of the file, what is left is the last line, which
+        // had no newline.
         const bool full = begin_ == 0 && end_ == buffer_.size();
         if (newline != nullptr || full || (ended_ && end_ > begin_)) {
             const std::size_t stop =
                 newline != nullptr ? static_cast<std::size_t>(newline - buffer_.data()) : end_;
+            // A piece that follows a cut one is the rest of that line, and is dropped. Without a
+            // newline and before the end of the file, this piece is itself cut.
             const bool rest = skipping_;
             skipping_ = newline == nullptr && !ended_;
             line = buffer_.data() + begin_;
             length = stop - begin_;
+            // Past the newline; a cut piece has none to step over.
             begin_ = newline != nullptr ? stop + 1 : stop;
             if (!rest) {
                 return true;
@@ -58,6 +64,7 @@ bool TLineReader::Next(const char *&line, std::size_t &length) noexcept
         if (ended_ || file_ < 0) {
             return false;
         }
+        // The unfinished line moves to the front, so the next read can complete it.
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
@@ -65,6 +72,7 @@ bool TLineReader::Next(const char *&line, std::size_t &length) noexcept
         if (done < 0 && errno == EINTR) {
             continue;
         }
+        // A read error ends the file like its end does: a report takes what it could read.
         if (done <= 0) {
             ended_ = true;
         } else {

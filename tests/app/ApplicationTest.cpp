@@ -157,6 +157,13 @@ QByteArray ProcFile(const char *path)
 
 } // namespace
 
+// Outside the unnamed namespace and never inlined, so that the report's call stacks can name it.
+[[gnu::noinline]] void ThrowSampleFailure();
+void ThrowSampleFailure()
+{
+    throw std::runtime_error("sample failure");
+}
+
 Q_DECLARE_METATYPE(TThrower)
 Q_DECLARE_METATYPE(TRoute)
 
@@ -187,7 +194,7 @@ void TApplicationTest::initTestCase()
     // Installing the reporter and starting the application created nothing.
     QVERIFY(!QFileInfo::exists(reportFolder));
 
-    TThrowingWindow window([] { throw std::runtime_error("sample failure"); });
+    TThrowingWindow window([] { ThrowSampleFailure(); });
     QVERIFY(ShowAndActivate(window));
     sampleBefore_ = QDateTime::currentDateTimeUtc().addMSecs(-999);
     Click(window);
@@ -224,10 +231,10 @@ void TApplicationTest::exceptionFromHandlerIsReportedAndProgramGoesOn_data()
         << "a key press failed";
     QTest::newRow("posted event override, message over two lines")
         << TRoute::PostedEvent << TThrower([] {
-               throw std::out_of_range(std::string("first line\n").append(CrashReport::Separator));
+               throw std::out_of_range(std::string("first line\n").append(CrashReport::kSeparator));
            })
         << "std::out_of_range"
-        << "first line\\x0a" + QString::fromLatin1(CrashReport::Separator);
+        << "first line\\x0a" + QString::fromLatin1(CrashReport::kSeparator);
 }
 
 void TApplicationTest::exceptionFromHandlerIsReportedAndProgramGoesOn()
@@ -262,7 +269,7 @@ void TApplicationTest::exceptionFromHandlerIsReportedAndProgramGoesOn()
     for (const QByteArray &report : reports) {
         QVERIFY(report.contains("\nException: " + type.toUtf8() + '\n'));
         QVERIFY(report.contains("\nMessage: " + message.toUtf8() + '\n'));
-        QVERIFY(report.endsWith(EndLine));
+        QVERIFY(report.endsWith(kEndLine));
         QVERIFY(!report.contains(kFieldText));
     }
 }
@@ -277,7 +284,7 @@ void TApplicationTest::reportCarriesItsSections_data()
     const auto escape = [](const QByteArray &text) {
         return QRegularExpression::escape(QString::fromUtf8(text));
     };
-    QTest::newRow("separator first") << "\\A" + escape(SeparatorLine);
+    QTest::newRow("separator first") << "\\A" + escape(kSeparatorLine);
     QTest::newRow("time") << R"(^Time: \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$)";
     QTest::newRow("program version and process")
         << "^Program: Quorvane " + QRegularExpression::escape(QUORVANE_VERSION) + ", process " +
@@ -291,6 +298,12 @@ void TApplicationTest::reportCarriesItsSections_data()
     QTest::newRow("failing thread")
         << "^Thread: " + pid + ' ' + escape(ProcFile("/proc/self/comm")) + " \\(main thread\\)$";
     QTest::newRow("every thread") << R"(^Threads:\n(  \d+ .*\n)*  )" + pid + " .*  <- failed$";
+    // The stack at the throw names the function that threw, and comes before the one at the
+    // catch.
+    QTest::newRow("call stack where it was thrown")
+        << "^Call stack \\(where the exception was thrown\\):\\n(  .*\\n)*"
+           "  .*\\(ThrowSampleFailure\\(\\)\\+0x[0-9a-f]+\\)\\[0x[0-9a-f]+\\]\\n(  .*\\n)*"
+           "Call stack \\(where the exception was caught\\):$";
     QTest::newRow("symbolized call stack")
         << "^Call stack \\(where the exception was caught\\):\\n(  .*\\n)*"
            "  .*\\(TApplication::notify\\(QObject\\*, QEvent\\*\\)\\+0x[0-9a-f]+\\)"
@@ -301,7 +314,7 @@ void TApplicationTest::reportCarriesItsSections_data()
         << R"(^Modules:\n(  .*\n)*  0x[0-9a-f]+ /\S*/libQt6Widgets\.so)";
     QTest::newRow("running processes")
         << "^Processes:\\n(  .*\\n)*  " + pid + ' ' + escape(ProcFile("/proc/self/comm")) + "$";
-    QTest::newRow("end line last") << escape(EndLine) + "\\z";
+    QTest::newRow("end line last") << escape(kEndLine) + "\\z";
 }
 
 void TApplicationTest::reportCarriesItsSections()
@@ -354,9 +367,9 @@ void TApplicationTest::hugeMessageCutsReportNotFile()
     const QList<QByteArray> reports = SplitReports(content);
     QCOMPARE(reports.size(), 2);
     for (const QByteArray &report : reports) {
-        QVERIFY(report.startsWith(SeparatorLine + "Time: "));
+        QVERIFY(report.startsWith(kSeparatorLine + "Time: "));
         QVERIFY(report.contains("\nMessage: mmmm"));
-        QVERIFY(report.endsWith(CrashReport::CutMarker));
+        QVERIFY(report.endsWith(CrashReport::kCutMarker));
     }
 }
 

@@ -1,7 +1,7 @@
 // A program that fails on purpose, run as a child by the fatal-fault test. It installs the
 // reporter as the program does, generates a password and keeps it in memory (on the stack and
 // on the heap), writes it to the file named by its second argument for the test to look for,
-// then fails in the way its first argument names.
+// then fails in the way its first argument names ("wait" waits for the test's signals).
 #include "CommonMethods.h"
 #include "CrashReporter.h"
 
@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -24,6 +26,8 @@ const char *volatile keptOnStack = nullptr;
 const char16_t *volatile keptOnHeap = nullptr;
 volatile int depthLimit = INT_MAX;
 volatile std::uintptr_t nullAddress = 0;
+// How the handler installed before the reporter's ends the process.
+constexpr int kOwnHandlerStatus = 42;
 
 } // namespace
 
@@ -43,7 +47,7 @@ namespace {
 
 int Fail(const std::string &mode)
 {
-    if (mode == "null-dereference") {
+    if (mode == "null-dereference" || mode == "after-own-handler") {
         // NOLINTNEXTLINE(performance-no-int-to-ptr): a write to an address the compiler cannot see
         *reinterpret_cast<volatile int *>(nullAddress) = 1;
     } else if (mode == "stack-overflow") {
@@ -52,6 +56,11 @@ int Fail(const std::string &mode)
         throw std::runtime_error("thrown with nobody to catch it");
     } else if (mode == "abort") {
         std::abort();
+    } else if (mode == "wait") {
+        // The test sends the signals.
+        for (;;) {
+            pause();
+        }
     }
     return 3;
 }
@@ -63,6 +72,14 @@ int main(int argc, char **argv)
 {
     if (argc != 3) {
         return 2;
+    }
+    if (std::string(argv[1]) == "after-own-handler") {
+        // A handler installed before the reporter's, as a library or a debugger would: it gets
+        // the fault once the report is written and ends the process its own way.
+        struct sigaction own = {};
+        own.sa_handler = [](int) { _exit(kOwnHandlerStatus); };
+        sigemptyset(&own.sa_mask);
+        sigaction(SIGSEGV, &own, nullptr);
     }
     TCrashReporter::Install();
 

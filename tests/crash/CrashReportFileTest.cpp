@@ -1,12 +1,14 @@
 // The report file: appended, held to its cap by whole reports, robust against files that are
 // not ours, shared safely by two processes, and silent when it cannot be written.
 #include "CrashReportFile.h"
+#include "CrashFileIo.h"
 #include "ReportFileReading.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <map>
@@ -20,12 +22,12 @@
 
 namespace {
 
-constexpr std::size_t Cap = 200000;
+constexpr std::size_t kCap = 200000;
 
 // A report as the reporter writes it: separator, a line naming it, some body, the end line.
 QByteArray MakeReport(const QByteArray &name, int bodySize)
 {
-    QByteArray report = SeparatorLine + "Report: " + name + '\n';
+    QByteArray report = kSeparatorLine + "Report: " + name + '\n';
     const QByteArray line = "  body of " + name + " ....................................\n";
     while (bodySize > 0) {
         report += line.left(bodySize);
@@ -34,7 +36,7 @@ QByteArray MakeReport(const QByteArray &name, int bodySize)
     if (!report.endsWith('\n')) {
         report += '\n';
     }
-    return report + EndLine;
+    return report + kEndLine;
 }
 
 class TReportFolder {
@@ -50,7 +52,7 @@ public:
     {
         return CrashReport::AppendReport(QFile::encodeName(folder_).constData(),
                                          QFile::encodeName(file_).constData(), report.constData(),
-                                         static_cast<std::size_t>(report.size()), Cap,
+                                         static_cast<std::size_t>(report.size()), kCap,
                                          scratch_.data(), scratch_.size());
     }
     QByteArray Content() const { return ReadWhole(file_); }
@@ -60,7 +62,7 @@ private:
     QTemporaryDir root_;
     QString folder_;
     QString file_;
-    std::vector<char> scratch_ = std::vector<char>(Cap + 1);
+    std::vector<char> scratch_ = std::vector<char>(kCap + 1);
 };
 
 // What every append must leave, whatever was there before: a regular file within the cap that
@@ -71,13 +73,72 @@ void VerifyEndsWithNewest(const TReportFolder &reports, const QByteArray &newest
     QVERIFY(lstat(QFile::encodeName(reports.File()).constData(), &status) == 0);
     QVERIFY(S_ISREG(status.st_mode));
     const QByteArray content = reports.Content();
-    QVERIFY2(static_cast<std::size_t>(content.size()) <= Cap, QByteArray::number(content.size()));
-    QVERIFY(content.startsWith(SeparatorLine));
+    QVERIFY2(static_cast<std::size_t>(content.size()) <= kCap, QByteArray::number(content.size()));
+    QVERIFY(content.startsWith(kSeparatorLine));
     QVERIFY(content.endsWith(newest));
     QVERIFY(SplitReports(content).last() == newest);
 }
 
-enum class TSetup { Content, SymbolicLink, DanglingLink, Pipe };
+enum class TSetup { Content, SymbolicLink, DanglingLink, Pipe, HardLink };
+
+// The file operations' seam, set for one test: a kill before a given change, or a disk that
+// fills up after so many bytes.
+constexpr int kKilledStatus = 77;
+int changesBeforeKill = -1;     // -1: no kill
+long long bytesBeforeFull = -1; // -1: the disk does not fill
+
+bool InjectFault(std::size_t &length)
+{
+    if (changesBeforeKill == 0) {
+        _exit(kKilledStatus);
+    }
+    if (changesBeforeKill > 0) {
+        --changesBeforeKill;
+    }
+    if (bytesBeforeFull >= 0) {
+        length = std::min(length, static_cast<std::size_t>(bytesBeforeFull));
+        bytesBeforeFull -= static_cast<long long>(length);
+    }
+    return true;
+}
+
+// Reports about 5000 bytes each up to the cap, so that the next one has to drop the oldest.
+void FillToCap(TReportFolder &reports)
+{
+    for (int i = 0; i < 40; ++i) {
+        QVERIFY(reports.Append(MakeReport("old " + QByteArray::number(i), 4900)));
+    }
+    QVERIFY(reports.Content().size() > qsizetype(kCap) - 5000);
+}
+
+bool Overwrite(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(content) == content.size();
+}
+
+// The report file after an append that nothing stops, made in a folder of its own from before.
+QByteArray AppendedElsewhere(const QByteArray &before, const QByteArray &report);
+
+// Every report of the file ends with its end line or the cut marker.
+bool AllWhole(const QByteArray &content)
+{
+    const QList<QByteArray> all = SplitReports(content);
+    return std::all_of(all.cbegin(), all.cend(), [](const QByteArray &report) {
+        return report.endsWith(kEndLine) || report.endsWith(CrashReport::kCutMarker);
+    });
+}
+
+QByteArray AppendedElsewhere(const QByteArray &before, const QByteArray &report)
+{
+    TReportFolder elsewhere;
+    if (!QDir().mkpath(elsewhere.Folder()) || !Overwrite(elsewhere.File(), before) ||
+        !elsewhere.Append(report)) {
+        return {};
+    }
+    return elsewhere.Content();
+}
 
 } // namespace
 
@@ -97,6 +158,10 @@ private slots:
     void twoProcessesAppendingAtOnce();
     void unwritablePlaceLosesReportSilently_data();
     void unwritablePlaceLosesReportSilently();
+    void linkedFolderIsNotWrittenThrough();
+    void trimKilledAtAnyStepLeavesOldOrNewFile();
+    void fullDiskLeavesFileAsItWas_data();
+    void fullDiskLeavesFileAsItWas();
 };
 
 void TCrashReportFileTest::firstReportCreatesPrivateFolderAndFile()
@@ -125,7 +190,7 @@ void TCrashReportFileTest::capDropsOldestWholeReports()
     std::uniform_int_distribution<int> bodySize(200, 9000);
     std::vector<QByteArray> appended;
     std::size_t total = 0;
-    while (total < 3 * Cap) {
+    while (total < 3 * kCap) {
         const QByteArray report =
             MakeReport("#" + QByteArray::number(appended.size()), bodySize(sizes));
         appended.push_back(report);
@@ -143,7 +208,7 @@ void TCrashReportFileTest::capDropsOldestWholeReports()
             size += static_cast<std::size_t>(kept[i].size());
         }
         if (first > 0) {
-            QVERIFY(size + static_cast<std::size_t>(appended[first - 1].size()) > Cap);
+            QVERIFY(size + static_cast<std::size_t>(appended[first - 1].size()) > kCap);
         }
     }
 }
@@ -153,9 +218,9 @@ void TCrashReportFileTest::oversizedReportIsCutToFit_data()
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("size");
 
-    QTest::newRow("exactly the cap, empty file") << 0 << int(Cap);
-    QTest::newRow("one byte over the cap, empty file") << 0 << int(Cap) + 1;
-    QTest::newRow("far over the cap, after other reports") << 20 << int(3 * Cap);
+    QTest::newRow("exactly the cap, empty file") << 0 << int(kCap);
+    QTest::newRow("one byte over the cap, empty file") << 0 << int(kCap) + 1;
+    QTest::newRow("far over the cap, after other reports") << 20 << int(3 * kCap);
 }
 
 void TCrashReportFileTest::oversizedReportIsCutToFit()
@@ -167,15 +232,15 @@ void TCrashReportFileTest::oversizedReportIsCutToFit()
         QVERIFY(reports.Append(MakeReport("before " + QByteArray::number(i), 3000)));
     }
     QByteArray large = MakeReport("large", size);
-    large = large.left(size - EndLine.size()) + EndLine;
+    large = large.left(size - kEndLine.size()) + kEndLine;
     QCOMPARE(large.size(), size);
     QVERIFY(reports.Append(large));
 
     const QByteArray content = reports.Content();
-    const QByteArray cutMarker = QByteArrayView(CrashReport::CutMarker).toByteArray();
-    const QByteArray expected = static_cast<std::size_t>(size) <= Cap
+    const QByteArray cutMarker = QByteArrayView(CrashReport::kCutMarker).toByteArray();
+    const QByteArray expected = static_cast<std::size_t>(size) <= kCap
                                     ? large
-                                    : large.left(qsizetype(Cap) - cutMarker.size()) + cutMarker;
+                                    : large.left(qsizetype(kCap) - cutMarker.size()) + cutMarker;
     QVERIFY(content == expected);
 
     // A report after a cut one still finds the file in order.
@@ -206,7 +271,7 @@ void TCrashReportFileTest::fileThatIsNotOursKeepsNewestReport_data()
     QTest::newRow("text without a separator")
         << TSetup::Content << QByteArray("notes\nmore notes\n");
     QTest::newRow("foreign and larger than the cap")
-        << TSetup::Content << QByteArray(int(Cap) + 100000, 'x');
+        << TSetup::Content << QByteArray(int(kCap) + 100000, 'x');
     QTest::newRow("reports larger than the cap") << TSetup::Content << ours;
     QTest::newRow("garbage in front of reports") << TSetup::Content << garbage + '\n' + whole;
     QTest::newRow("separator inside a line") << TSetup::Content << "junk " + whole;
@@ -217,6 +282,8 @@ void TCrashReportFileTest::fileThatIsNotOursKeepsNewestReport_data()
         << TSetup::SymbolicLink << QByteArray("precious\n");
     QTest::newRow("dangling symbolic link") << TSetup::DanglingLink << QByteArray();
     QTest::newRow("named pipe") << TSetup::Pipe << QByteArray();
+    QTest::newRow("hard link to another file") << TSetup::HardLink << QByteArray("precious\n");
+    QTest::newRow("hard link to reports of another place") << TSetup::HardLink << ours.left(30000);
 }
 
 void TCrashReportFileTest::fileThatIsNotOursKeepsNewestReport()
@@ -247,20 +314,28 @@ void TCrashReportFileTest::fileThatIsNotOursKeepsNewestReport()
     case TSetup::Pipe:
         QVERIFY(mkfifo(file.constData(), 0600) == 0);
         break;
+    case TSetup::HardLink: {
+        QFile other(target);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        QCOMPARE(other.write(content), content.size());
+        other.close();
+        QVERIFY(link(QFile::encodeName(target).constData(), file.constData()) == 0);
+        break;
+    }
     }
 
     const QByteArray report = MakeReport("newest", 1500);
     QVERIFY(reports.Append(report));
     VerifyEndsWithNewest(reports, report);
     // Whatever stood in the way was replaced, never written through.
-    if (setup == TSetup::SymbolicLink) {
+    if (setup == TSetup::SymbolicLink || setup == TSetup::HardLink) {
         QCOMPARE(ReadWhole(target), content);
     }
     if (setup == TSetup::DanglingLink) {
         QVERIFY(!QFileInfo::exists(target));
     }
     for (const QByteArray &kept : SplitReports(reports.Content())) {
-        QVERIFY(kept.startsWith(SeparatorLine));
+        QVERIFY(kept.startsWith(kSeparatorLine));
     }
 }
 
@@ -277,12 +352,12 @@ void TCrashReportFileTest::twoProcessesAppendingAtOnce()
 {
     QFETCH(int, perProcess);
     QFETCH(int, bodySize);
-    constexpr int Processes = 2;
+    constexpr int kProcesses = 2;
     TReportFolder reports;
     std::map<QByteArray, std::pair<int, int>> expected; // report -> (process, number)
     std::size_t everything = 0;
-    std::vector<std::vector<QByteArray>> own(Processes);
-    for (int p = 0; p < Processes; ++p) {
+    std::vector<std::vector<QByteArray>> own(kProcesses);
+    for (int p = 0; p < kProcesses; ++p) {
         for (int n = 0; n < perProcess; ++n) {
             const QByteArray name =
                 "process " + QByteArray::number(p) + " #" + QByteArray::number(n);
@@ -296,7 +371,7 @@ void TCrashReportFileTest::twoProcessesAppendingAtOnce()
     std::array<int, 2> start{};
     QVERIFY(pipe(start.data()) == 0);
     std::vector<pid_t> children;
-    for (int p = 0; p < Processes; ++p) {
+    for (int p = 0; p < kProcesses; ++p) {
         const pid_t child = fork();
         QVERIFY(child >= 0);
         if (child == 0) {
@@ -322,10 +397,10 @@ void TCrashReportFileTest::twoProcessesAppendingAtOnce()
     }
 
     const QByteArray content = reports.Content();
-    QVERIFY(static_cast<std::size_t>(content.size()) <= Cap);
-    QVERIFY(content.startsWith(SeparatorLine));
+    QVERIFY(static_cast<std::size_t>(content.size()) <= kCap);
+    QVERIFY(content.startsWith(kSeparatorLine));
     const QList<QByteArray> kept = SplitReports(content);
-    std::vector<std::vector<int>> seen(Processes);
+    std::vector<std::vector<int>> seen(kProcesses);
     for (const QByteArray &report : kept) {
         const auto found = expected.find(report);
         QVERIFY2(found != expected.end(), report.left(200).constData()); // whole, not mixed
@@ -338,8 +413,8 @@ void TCrashReportFileTest::twoProcessesAppendingAtOnce()
             QCOMPARE(numbers[i], perProcess - int(numbers.size()) + int(i));
         }
     }
-    if (everything <= Cap) {
-        QCOMPARE(kept.size(), Processes * perProcess);
+    if (everything <= kCap) {
+        QCOMPARE(kept.size(), kProcesses * perProcess);
     }
 }
 
@@ -376,6 +451,127 @@ void TCrashReportFileTest::unwritablePlaceLosesReportSilently()
     if (obstacle == "read-only") {
         chmod(QFile::encodeName(reports.Folder()).constData(), 0700);
     }
+}
+
+void TCrashReportFileTest::linkedFolderIsNotWrittenThrough()
+{
+    // The Quorvane folder is a symbolic link to a folder elsewhere: the report is lost rather
+    // than written where the link leads.
+    TReportFolder reports;
+    const QString elsewhere = reports.Path("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QDir().mkpath(reports.Path("state")));
+    QVERIFY(QFile::link(elsewhere, reports.Folder()));
+    QVERIFY(!reports.Append(MakeReport("lost", 400)));
+    QVERIFY(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QVERIFY(QFileInfo(reports.Folder()).isSymLink());
+
+    // Links further up are the user's own business (a home folder often is one).
+    TReportFolder above;
+    const QString realState = above.Path("real-state");
+    QVERIFY(QDir().mkpath(realState));
+    QVERIFY(QFile::link(realState, above.Path("state")));
+    const QByteArray report = MakeReport("kept", 400);
+    QVERIFY(above.Append(report));
+    QCOMPARE(ReadWhole(realState + "/Quorvane/exceptionreport.txt"), report);
+}
+
+void TCrashReportFileTest::trimKilledAtAnyStepLeavesOldOrNewFile()
+{
+    TReportFolder reports;
+    FillToCap(reports);
+    const QByteArray before = reports.Content();
+    const QByteArray newest = MakeReport("newest", 6000);
+
+    const QByteArray after = AppendedElsewhere(before, newest);
+    QVERIFY(after != before && after.endsWith(newest));
+
+    // A child process is killed before its first change, its second... until one gets through.
+    bool finished = false;
+    for (int kill = 0; kill < 64 && !finished; ++kill) {
+        QVERIFY(Overwrite(reports.File(), before));
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            changesBeforeKill = kill;
+            CrashReport::FileIo::SetChangeHook(InjectFault);
+            _exit(reports.Append(newest) ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        const QByteArray content = reports.Content();
+        QVERIFY2(content == before || content == after,
+                 qPrintable(QString("killed before change %1: %2 bytes, neither the old file "
+                                    "(%3) nor the new one (%4)")
+                                .arg(kill)
+                                .arg(content.size())
+                                .arg(before.size())
+                                .arg(after.size())));
+        finished = WEXITSTATUS(status) != kKilledStatus;
+        if (finished) {
+            QCOMPARE(WEXITSTATUS(status), 0);
+            QVERIFY(content == after);
+        }
+    }
+    QVERIFY(finished);
+
+    // A later append cleans up after the killed ones: the folder holds the report file alone.
+    QVERIFY(Overwrite(reports.File(), before));
+    QVERIFY(reports.Append(newest));
+    QCOMPARE(
+        QDir(reports.Folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList{"exceptionreport.txt"});
+}
+
+void TCrashReportFileTest::fullDiskLeavesFileAsItWas_data()
+{
+    QTest::addColumn<bool>("full"); // the file is at its cap, so the append trims it
+    QTest::addColumn<int>("room");  // bytes the disk takes before it is full
+
+    for (const bool full : {false, true}) {
+        const QByteArray path = full ? "trim, " : "append, ";
+        QTest::newRow(path + "no room") << full << 0;
+        QTest::newRow(path + "one byte") << full << 1;
+        QTest::newRow(path + "8 KiB") << full << 8192;
+        QTest::newRow(path + "all but the last byte") << full << -1;
+    }
+}
+
+void TCrashReportFileTest::fullDiskLeavesFileAsItWas()
+{
+    QFETCH(bool, full);
+    QFETCH(int, room);
+    TReportFolder reports;
+    if (full) {
+        FillToCap(reports);
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(reports.Append(MakeReport("old " + QByteArray::number(i), 3000)));
+        }
+    }
+    const QByteArray before = reports.Content();
+    const QByteArray newest = MakeReport("newest", 12000);
+    // "All but the last byte": of whatever the append writes, which a trim makes the whole file.
+    const qsizetype everything = full ? AppendedElsewhere(before, newest).size() : newest.size();
+    bytesBeforeFull = room >= 0 ? room : everything - 1;
+    CrashReport::FileIo::SetChangeHook(InjectFault);
+    const bool written = reports.Append(newest);
+    CrashReport::FileIo::SetChangeHook(nullptr);
+    bytesBeforeFull = -1;
+
+    QVERIFY(!written);
+    const QByteArray content = reports.Content();
+    QVERIFY2(content == before ||
+                 (content.startsWith(before) && content.endsWith(CrashReport::kCutMarker)),
+             qPrintable(QString("%1 bytes, %2 before").arg(content.size()).arg(before.size())));
+    QVERIFY(AllWhole(content));
+
+    // With room again, the next report goes in as usual.
+    const QByteArray next = MakeReport("next", 2000);
+    QVERIFY(reports.Append(next));
+    VerifyEndsWithNewest(reports, next);
+    QVERIFY(AllWhole(reports.Content()));
 }
 
 QTEST_APPLESS_MAIN(TCrashReportFileTest)

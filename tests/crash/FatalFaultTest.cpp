@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <array>
 #include <csignal>
@@ -28,8 +29,8 @@ struct TChildEnd {
     pid_t pid = 0;
 };
 
-// Runs the child with HOME and XDG_STATE_HOME below root and waits for its end.
-bool RunChild(const QString &mode, const QTemporaryDir &root, TChildEnd &end)
+// Starts the child with HOME and XDG_STATE_HOME below root.
+bool StartChild(const QString &mode, const QTemporaryDir &root, pid_t &pid)
 {
     std::vector<std::string> environment;
     for (char **variable = environ; *variable != nullptr; ++variable) {
@@ -52,10 +53,19 @@ bool RunChild(const QString &mode, const QTemporaryDir &root, TChildEnd &end)
     std::string passwordFile = root.filePath("password").toStdString();
     std::array<char *, 4> argv = {program.data(), modeArgument.data(), passwordFile.data(),
                                   nullptr};
-    if (posix_spawn(&end.pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
-        return false;
-    }
-    return waitpid(end.pid, &end.status, 0) == end.pid;
+    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0;
+}
+
+// Runs the child and waits for its end.
+bool RunChild(const QString &mode, const QTemporaryDir &root, TChildEnd &end)
+{
+    return StartChild(mode, root, end.pid) && waitpid(end.pid, &end.status, 0) == end.pid;
+}
+
+// The report file of a child run below root.
+QString ReportFile(const QTemporaryDir &root)
+{
+    return root.filePath("state/Quorvane/exceptionreport.txt");
 }
 
 // Every run of 8 characters of the password, as UTF-8 and as UTF-16 (little-endian).
@@ -83,6 +93,8 @@ class TFatalFaultTest : public QObject {
 private slots:
     void reportedThenEndsWithItsSignal_data();
     void reportedThenEndsWithItsSignal();
+    void secondSignalWaitsForFirstReport();
+    void earlierHandlerGetsFaultAfterReport();
 };
 
 void TFatalFaultTest::reportedThenEndsWithItsSignal_data()
@@ -138,12 +150,12 @@ void TFatalFaultTest::reportedThenEndsWithItsSignal()
     QVERIFY2(WIFSIGNALED(end.status), qPrintable(QString::number(end.status)));
     QCOMPARE(WTERMSIG(end.status), signal);
 
-    const QString reportFile = root.filePath("state/Quorvane/exceptionreport.txt");
+    const QString reportFile = ReportFile(root);
     const QByteArray content = ReadWhole(reportFile);
     const QList<QByteArray> reports = SplitReports(content);
     QCOMPARE(reports.size(), 1);
-    QVERIFY(content.startsWith(SeparatorLine));
-    QVERIFY2(content.endsWith(EndLine), content.right(300).constData());
+    QVERIFY(content.startsWith(kSeparatorLine));
+    QVERIFY2(content.endsWith(kEndLine), content.right(300).constData());
     struct stat status = {};
     QVERIFY(stat(QFile::encodeName(reportFile).constData(), &status) == 0);
     QCOMPARE(status.st_mode & 0777, 0600U);
@@ -167,6 +179,52 @@ void TFatalFaultTest::reportedThenEndsWithItsSignal()
     for (const QByteArray &piece : PasswordPieces(password)) {
         QVERIFY2(!content.contains(piece), "the report holds part of the password");
     }
+}
+
+void TFatalFaultTest::secondSignalWaitsForFirstReport()
+{
+    // Another fatal signal while the report of the first is being written (kill -SEGV, then
+    // kill -ABRT at once) must neither cut that report short nor change how the process ends.
+    // Several runs, since the second signal lands at a different point of the report each time.
+    for (int run = 0; run < 5; ++run) {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QVERIFY(QDir().mkpath(root.filePath("home")));
+        TChildEnd end;
+        QVERIFY(StartChild("wait", root, end.pid));
+        // The password file is written just before the child waits.
+        for (int wait = 0; wait < 1000 && ReadWhole(root.filePath("password")).size() < 60;
+             ++wait) {
+            QThread::msleep(10);
+        }
+        QCOMPARE(ReadWhole(root.filePath("password")).size(), 60);
+        QCOMPARE(kill(end.pid, SIGSEGV), 0);
+        QCOMPARE(kill(end.pid, SIGABRT), 0);
+        QCOMPARE(waitpid(end.pid, &end.status, 0), end.pid);
+        QVERIFY2(WIFSIGNALED(end.status), qPrintable(QString::number(end.status)));
+        QCOMPARE(WTERMSIG(end.status), SIGSEGV);
+
+        const QByteArray content = ReadWhole(ReportFile(root));
+        QCOMPARE(SplitReports(content).size(), 1);
+        QVERIFY(content.contains("\nSignal: SIGSEGV (invalid memory access), code 0;"));
+        QVERIFY2(content.endsWith(kEndLine), content.right(300).constData());
+    }
+}
+
+void TFatalFaultTest::earlierHandlerGetsFaultAfterReport()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir().mkpath(root.filePath("home")));
+    TChildEnd end;
+    QVERIFY(RunChild("after-own-handler", root, end));
+    // The child's own handler ends it with 42, after the report.
+    QVERIFY2(WIFEXITED(end.status), qPrintable(QString::number(end.status)));
+    QCOMPARE(WEXITSTATUS(end.status), 42);
+    const QByteArray content = ReadWhole(ReportFile(root));
+    QCOMPARE(SplitReports(content).size(), 1);
+    QVERIFY(content.contains("\nSignal: SIGSEGV (invalid memory access), code "));
+    QVERIFY(content.endsWith(kEndLine));
 }
 
 int main(int argc, char **argv)

@@ -9,8 +9,9 @@
 #include <QList>
 #include <QString>
 
-inline const QByteArray SeparatorLine = QByteArrayView(CrashReport::Separator).toByteArray() + '\n';
-inline const QByteArray EndLine = "----- end of report -----\n";
+inline const QByteArray kSeparatorLine =
+    QByteArrayView(CrashReport::kSeparator).toByteArray() + '\n';
+inline const QByteArray kEndLine = "----- end of report -----\n";
 
 inline QByteArray ReadWhole(const QString &path)
 {
@@ -23,12 +24,12 @@ inline QByteArray ReadWhole(const QString &path)
 inline QList<QByteArray> SplitReports(const QByteArray &file)
 {
     QList<QByteArray> reports;
-    qsizetype start = file.startsWith(SeparatorLine) ? 0 : file.indexOf('\n' + SeparatorLine);
+    qsizetype start = file.startsWith(kSeparatorLine) ? 0 : file.indexOf('\n' + kSeparatorLine);
     if (start > 0) {
         ++start;
     }
     while (start >= 0) {
-        qsizetype next = file.indexOf('\n' + SeparatorLine, start);
+        qsizetype next = file.indexOf('\n' + kSeparatorLine, start);
         if (next >= 0) {
             ++next;
         }

@@ -15,37 +15,71 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 home="$scratch/home"
 mkdir -p "$home"
-log="$scratch/strace.log"
 
 # LeakSanitizer cannot run under ptrace; the other suites look for leaks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-# Every folder a desktop program might write to points into the empty home.
-env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
-    XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" \
-    XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=offscreen \
-    strace -f -qq -o "$log" -e trace=socket,connect,execve,execveat,vfork,fork,clone3 \
-    "$program"
-
+# Runs the session on platform PLATFORM, with strace's log in LOG, then checks what it did.
+#   run_session PLATFORM LOG [env's options and VARIABLE=VALUE...]
 status=0
-if grep -E 'socket\((AF_INET|AF_INET6|PF_INET|PF_INET6)' "$log"; then
-    echo "check-session: the program created an internet socket" >&2
+run_session() {
+    local platform=$1 log=$2
+    shift 2
+    # Every folder a desktop program might write to points into the empty home, and there is
+    # no session bus: the program must not start one.
+    env -u DBUS_SESSION_BUS_ADDRESS "$@" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+        XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
+        XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$scratch/runtime" \
+        QT_QPA_PLATFORM="$platform" \
+        strace -f -qq -o "$log" -e trace=socket,connect,execve,execveat,vfork,fork,clone3 \
+        "$program"
+
+    if grep -E 'socket\((AF_INET|AF_INET6|PF_INET|PF_INET6)' "$log"; then
+        echo "check-session: $platform: the program created an internet socket" >&2
+        status=1
+    fi
+    # The first execve is strace starting the program itself; any other one, even one that
+    # fails, is the program trying to start something.
+    local execs
+    execs=$(grep -c -E 'execve(at)?\(' "$log" || true)
+    if [[ "$execs" -ne 1 ]]; then
+        grep -E 'execve(at)?\(' "$log" >&2
+        echo "check-session: $platform: the program started another program" >&2
+        status=1
+    fi
+    local written
+    written=$(find "$home" -mindepth 1 | head -n 20)
+    if [[ -n "$written" ]]; then
+        echo "$written" >&2
+        echo "check-session: $platform: the session wrote into the user's folders" >&2
+        status=1
+    fi
+}
+
+run_session offscreen "$scratch/offscreen.log"
+
+# On a real X server the toolkit's accessibility bridge looks for a session bus, which the
+# offscreen platform never does: the same session on a private Xvfb.
+if command -v Xvfb >/dev/null 2>&1; then
+    # Xvfb picks a free display and writes its number to the pipe.
+    mkfifo "$scratch/display"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$scratch/display" \
+        >"$scratch/xvfb.log" 2>&1 &
+    xvfb=$!
+    trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$scratch"' EXIT
+    display=
+    read -r -t 20 display <"$scratch/display" || true
+    if [[ -z "$display" ]]; then
+        cat "$scratch/xvfb.log" >&2
+        echo "check-session: Xvfb did not start" >&2
+        exit 1
+    fi
+    run_session xcb "$scratch/xcb.log" -u WAYLAND_DISPLAY DISPLAY=":$display"
+else
+    echo "check-session: Xvfb is missing (Debian package xvfb); the X11 session is not run" >&2
     status=1
 fi
-# The first execve is strace starting the program itself; any other one is the program
-# starting something.
-execs=$(grep -c -E 'execve(at)?\(' "$log" || true)
-if [[ "$execs" -ne 1 ]]; then
-    grep -E 'execve(at)?\(' "$log" >&2
-    echo "check-session: the program started another program" >&2
-    status=1
-fi
-written=$(find "$home" -mindepth 1 | head -n 20)
-if [[ -n "$written" ]]; then
-    echo "$written" >&2
-    echo "check-session: the session wrote into the user's folders" >&2
-    status=1
-fi
+
 if [[ $status -eq 0 ]]; then
     echo "check-session: no internet socket, no other program started, nothing written"
 fi
