@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "Application.h"
+#include "FormFont.h"
 #include "FormMain.h"
 #include "StoredPictures.h"
 #include "StyleManager.h"
@@ -8,18 +9,16 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QSize>
 #include <QTimer>
 
 namespace {
 
-// The application icon for a window on a screen of `pixelRatio` device pixels per pixel.
-//
-// Task bars and window switchers show a window's icon at 128 pixels at most, and X11 takes
-// every image the icon has when the window is made, so the images beyond the first one that
-// covers 128 pixels on this screen are left out: the 256-pixel image alone was three quarters of
-// decoding and converting the icon, about a twentieth of the start-up, on a screen of normal
-// resolution that never shows it. The Dock on macOS shows the application icon at up to 256
-// pixels, so there it has every image.
+// The application icon for a window on a screen of `pixelRatio` device pixels per pixel: the
+// images up to the first that covers the 128 pixels task bars show at most (every image on
+// macOS, whose Dock shows up to 256). Those up to 128 pixels are stored undecoded, so giving the
+// icon before the window is shown costs no decoding; the 256-pixel one, for high resolutions
+// and macOS only, is a PNG so as not to weigh on every start (bench/README.md).
 QIcon ApplicationIcon(qreal pixelRatio)
 {
 #ifdef Q_OS_MACOS
@@ -27,11 +26,15 @@ QIcon ApplicationIcon(qreal pixelRatio)
 #else
     constexpr bool allImages = false;
 #endif
+    constexpr int kLargestUndecoded = 128;
     const qreal largestShown = 128 * pixelRatio;
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256}) {
         const QImage image =
-            StoredPictures::ReadPng(QStringLiteral(":/icons/quorvane-%1.png").arg(size));
+            size <= kLargestUndecoded
+                ? StoredPictures::ReadRgba(QStringLiteral(":/icons/quorvane-%1.rgba").arg(size),
+                                           QSize(size, size))
+                : StoredPictures::ReadPng(QStringLiteral(":/icons/quorvane-%1.png").arg(size));
         if (!image.isNull()) {
             icon.addPixmap(QPixmap::fromImage(image));
         }
@@ -53,13 +56,14 @@ int RunQuorvane(int &argc, char **argv, const std::function<void(TfrmMain &)> &w
     TApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
     // Ties the window to its menu entry and icon on Wayland and in docks.
     TApplication::setDesktopFileName(QStringLiteral("org.quorvane.Quorvane"));
+    // Before any window: the message box and the tooltips then share the form's font.
+    TApplication::setFont(FormFont::Font());
     // The result does not matter: without the style the program works in the default look.
     static_cast<void>(TStyleManager::TrySetStyle(QStringLiteral("Carbon"), true));
 
     TfrmMain frmMain;
-    // The icon is given once the window exists, still before it is shown. Given earlier, Qt
-    // converts every image of it and hands it to the window system twice while it makes the
-    // window; given now, once.
+    // Once the window exists and before it is shown: given earlier, the icon would reach the
+    // window system twice (bench/README.md).
     frmMain.winId();
     TApplication::setWindowIcon(ApplicationIcon(frmMain.devicePixelRatio()));
     frmMain.show();

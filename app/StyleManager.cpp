@@ -7,11 +7,13 @@
 #include <QColor>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QHash>
 #include <QIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMargins>
 #include <QMessageBox>
 #include <QMetaEnum>
 #include <QPainter>
@@ -20,7 +22,7 @@
 #include <QPixmapCache>
 #include <QProxyStyle>
 #include <QRect>
-#include <QRegularExpression>
+#include <QSet>
 #include <QSize>
 #include <QStyle>
 #include <QStyleFactory>
@@ -31,6 +33,8 @@
 #include <QWidget>
 #include <qdrawutil.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -45,18 +49,21 @@
 // Colour roles are QPalette::ColorRole names; hints and icons are named as in QStyle.
 //
 // What the palette cannot reach is done by a proxy of the base style rather than by a style
-// sheet: an application style sheet makes every widget match its rules when it is polished and
-// wraps every drawing call, for the three things Carbon changes there.
+// sheet, which would cost every widget and every drawing call (bench/README.md).
 
 namespace {
 
+// Whether to keep a drawing in a picture: always, or only from its second drawing on. Group boxes
+// come out the same drawn directly, and many are drawn once only; keeping each from its first
+// drawing cost the first frame a picture per box (bench/README.md).
+enum class TKeep : std::uint8_t { Always, FromSecond };
+
 // Draws with `draw` into a transparent picture of `rect`'s size kept in the pixmap cache under
-// `key` (which must name everything the drawing depends on), then copies the picture to `rect`.
-// Fusion draws a line edit's rounded panel and a group box's frame and title from scratch on
-// every repaint; a click on Generate repaints the password field and, beneath it, its group box,
-// and those two drawings were half of what a click cost. Fusion keeps its button bevels so.
+// `key` (which must name everything the drawing depends on), then copies the picture to `rect`:
+// Fusion draws these from scratch on every repaint, the larger part of a click (bench/README.md).
 template <typename Draw>
-void DrawThroughCache(QPainter *painter, const QRect &rect, const QString &key, Draw draw)
+void DrawThroughCache(QPainter *painter, const QRect &rect, const QString &key, TKeep keep,
+                      Draw draw)
 {
     const QTransform::TransformationType transform = painter->transform().type();
     if (transform > QTransform::TxTranslate || painter->opacity() < 1.0 || rect.isEmpty()) {
@@ -76,6 +83,12 @@ void DrawThroughCache(QPainter *painter, const QRect &rect, const QString &key, 
                                  .arg(device->logicalDpiY());
     QPixmap picture;
     if (!QPixmapCache::find(cacheKey, &picture)) {
+        static QSet<QString> drawnOnce;
+        if (keep == TKeep::FromSecond && !drawnOnce.contains(cacheKey)) {
+            drawnOnce.insert(cacheKey);
+            draw(painter, rect);
+            return;
+        }
         picture = QPixmap((QSizeF(rect.size()) * ratio).toSize());
         picture.setDevicePixelRatio(ratio);
         // Text in the picture is sized for its resolution: only where that is the target's.
@@ -133,17 +146,21 @@ public:
             qDrawPlainRect(painter, option->rect, description_.toolTipFrame, 1, &fill);
             return;
         }
+        if (element == PE_FrameGroupBox && DrawGroupBoxFrame(option, painter, widget)) {
+            return;
+        }
         const auto *panel = qstyleoption_cast<const QStyleOptionFrame *>(option);
         if (element == PE_PanelLineEdit && panel != nullptr && !InsideAnotherControl(widget)) {
             const QString key = DrawingKey("lineedit", *option, *painter) +
                                 QStringLiteral("-%1-%2")
                                     .arg(panel->lineWidth)
                                     .arg(static_cast<int>(panel->features));
-            DrawThroughCache(painter, option->rect, key, [&](QPainter *target, const QRect &rect) {
-                QStyleOptionFrame moved = *panel;
-                moved.rect = rect;
-                QProxyStyle::drawPrimitive(element, &moved, target, widget);
-            });
+            DrawThroughCache(painter, option->rect, key, TKeep::Always,
+                             [&](QPainter *target, const QRect &rect) {
+                                 QStyleOptionFrame moved = *panel;
+                                 moved.rect = rect;
+                                 QProxyStyle::drawPrimitive(element, &moved, target, widget);
+                             });
             return;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -163,11 +180,12 @@ public:
                                     .arg(box->lineWidth)
                                     .arg(box->midLineWidth) +
                                 box->text;
-            DrawThroughCache(painter, option->rect, key, [&](QPainter *target, const QRect &rect) {
-                QStyleOptionGroupBox moved = *box;
-                moved.rect = rect;
-                QProxyStyle::drawComplexControl(control, &moved, target, widget);
-            });
+            DrawThroughCache(painter, option->rect, key, TKeep::FromSecond,
+                             [&](QPainter *target, const QRect &rect) {
+                                 QStyleOptionGroupBox moved = *box;
+                                 moved.rect = rect;
+                                 QProxyStyle::drawComplexControl(control, &moved, target, widget);
+                             });
             return;
         }
         QProxyStyle::drawComplexControl(control, option, painter, widget);
@@ -224,6 +242,36 @@ public:
     }
 
 private:
+    // Fusion's group-box frame, its own picture stretched around the box below the title, with
+    // the picture read as PNG: Fusion's loader guesses the format, which loads every image-format
+    // plugin. Only for a titled box without a check box, the only kind Fusion frames so; false
+    // for the rest, which Fusion draws.
+    bool DrawGroupBoxFrame(const QStyleOption *option, QPainter *painter,
+                           const QWidget *widget) const
+    {
+        const auto *box = qobject_cast<const QGroupBox *>(widget);
+        if (baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0 ||
+            box == nullptr || box->isCheckable() || box->title().isEmpty() ||
+            QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            return false; // pixmaps belong to the user-interface thread
+        }
+        if (groupBoxFrame_.isNull()) {
+            groupBoxFrame_ = QPixmap::fromImage(StoredPictures::ReadPng(
+                QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png")));
+            if (groupBoxFrame_.isNull()) {
+                return false;
+            }
+        }
+        constexpr int kBelowTitle = 3;
+        constexpr int kBorder = 6;
+        const int top = std::max(pixelMetric(PM_ExclusiveIndicatorHeight, option, widget),
+                                 option->fontMetrics.height()) +
+                        kBelowTitle;
+        qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0),
+                          QMargins(kBorder, kBorder, kBorder, kBorder), groupBoxFrame_);
+        return true;
+    }
+
     // The line edit of a spin box or combo box: its panel is the other control's to draw, and
     // Fusion draws none for it.
     static bool InsideAnotherControl(const QWidget *widget)
@@ -235,6 +283,7 @@ private:
 
     TStyleDescription description_;
     mutable QHash<int, QIcon> icons_;
+    mutable QPixmap groupBoxFrame_;
 };
 
 bool ReadRoles(const QJsonObject &roles, QPalette &palette,
@@ -326,6 +375,17 @@ std::optional<TStyleDescription> ReadStyle(const QByteArray &json)
     return style;
 }
 
+// A name is a plain word (ASCII letters, digits, "_" and "-"), so it can only ever reach the
+// styles folder. Checked by hand: a regular expression would load and compile PCRE at start-up.
+bool IsPlainName(const QString &name)
+{
+    return !name.isEmpty() && std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
+               u == u'_' || u == u'-';
+    });
+}
+
 void ShowError(const QString &text)
 {
     QMessageBox::critical(nullptr, QGuiApplication::applicationDisplayName(), text);
@@ -335,10 +395,8 @@ void ShowError(const QString &text)
 
 bool TStyleManager::TrySetStyle(const QString &name, bool showErrorBox)
 {
-    // A name is a plain word, so it can only ever reach the styles folder.
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-]+$"));
     QFile file(QStringLiteral(":/styles/%1.json").arg(name));
-    if (!plainName.match(name).hasMatch() || !file.open(QIODevice::ReadOnly)) {
+    if (!IsPlainName(name) || !file.open(QIODevice::ReadOnly)) {
         if (showErrorBox) {
             ShowError(QStringLiteral("The style \"%1\" was not found.").arg(name));
         }

@@ -20,4 +20,11 @@ QString Family()
     return preferred.first();
 }
 
+QFont Font()
+{
+    QFont font(Family());
+    font.setPointSize(9);
+    return font;
+}
+
 } // namespace FormFont

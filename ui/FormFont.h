@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 namespace FormFont {
@@ -10,8 +11,12 @@ namespace FormFont {
 // again when none is, for the toolkit's own fallback.
 //
 // The installed family is asked for by name rather than through a substitution of Segoe UI:
-// each family asked for that is not installed makes the font matcher sort every installed font
-// for fallbacks, which cost a twentieth of the program's start-up.
+// each missing family asked for makes the font matcher sort every installed font (bench/README.md).
 [[nodiscard]] QString Family();
+
+// The form's font: Family() at 9 points (12 pixels at 96 dpi). The program makes it the
+// application's font before it makes the window, so that the window, its message box and its
+// tooltips share one font (and one font engine).
+[[nodiscard]] QFont Font();
 
 } // namespace FormFont

@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFont>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 
@@ -62,6 +64,79 @@ private:
     bool applying_ = false;
 };
 
+// Return and the keypad's Enter run a button's command while it has the focus, as Space does.
+// QPushButton's own way, autoDefault, would also make the focused button the default one and
+// draw it so, and this window has no default button.
+class TEnterClicks : public QObject {
+public:
+    explicit TEnterClicks(QWidget *window, std::initializer_list<QPushButton *> buttons)
+        : QObject(window)
+    {
+        for (QPushButton *button : buttons) {
+            button->installEventFilter(this);
+        }
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const int key = static_cast<const QKeyEvent *>(event)->key();
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (button == nullptr || (key != Qt::Key_Return && key != Qt::Key_Enter) ||
+            !button->hasFocus()) {
+            return false;
+        }
+        button->click();
+        return true;
+    }
+};
+
+// Gives the logo label the picture that fits its screen, drawn at 64 x 64 either way: the
+// 64-pixel one, or the 128-pixel one where a pixel is more than one device pixel (a 64-pixel
+// picture scaled up there looks soft). Chosen again when the window moves to another screen.
+class TLogoPicture : public QObject {
+public:
+    explicit TLogoPicture(QLabel *label) : QObject(label), label_(label)
+    {
+        Apply();
+        label->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == label_ && (event->type() == QEvent::ScreenChangeInternal
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+                                  || event->type() == QEvent::DevicePixelRatioChange
+#endif
+                                  )) {
+            Apply();
+        }
+        return false;
+    }
+
+private:
+    void Apply()
+    {
+        constexpr int kShownSize = 64;
+        const int size = label_->devicePixelRatioF() > 1.0 ? 2 * kShownSize : kShownSize;
+        if (size == size_) {
+            return;
+        }
+        // Given here rather than in the form, whose loader would have the picture's format
+        // guessed.
+        QPixmap picture = QPixmap::fromImage(
+            StoredPictures::ReadPng(QStringLiteral(":/logo/logo-%1.png").arg(size)));
+        picture.setDevicePixelRatio(static_cast<qreal>(size) / kShownSize);
+        label_->setPixmap(picture);
+        size_ = size;
+    }
+
+    QLabel *label_;
+    int size_ = 0;
+};
+
 // A message box centred on its owner's screen rather than over the owner. Its size is settled
 // in QMessageBox::showEvent, so it is moved after that, still before it appears on the screen.
 class TScreenCentredMessageBox : public QMessageBox {
@@ -99,12 +174,11 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    // The form's font, Segoe UI at 9 points (12 pixels at 96 dpi), is set before the controls
-    // are made so that they take it from the start: every control shares it, and those with a
-    // font of their own (the link) keep theirs.
-    QFont formFont(FormFont::Family());
-    formFont.setPointSize(9);
-    setFont(formFont);
+    // The form's font is set before the controls are made so that they take it from the start:
+    // every control shares it, and those with a font of their own (the link) keep theirs. The
+    // program has made it the application's font already; a window made on its own (tests,
+    // benchmarks) still wears it.
+    setFont(FormFont::Font());
     setupUi(this);
 
     // Labels and check boxes fit their captions, as the form's were drawn to: they keep their
@@ -116,14 +190,13 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent)
     }
 
     new TTooltipColours(edtPassword);
-    // Given here rather than in the form, whose loader would have the picture's format guessed.
-    Image1->setPixmap(
-        QPixmap::fromImage(StoredPictures::ReadPng(QStringLiteral(":/logo/logo-64.png"))));
+    new TLogoPicture(Image1);
 
     RzLabel4->setText(QuorvaneBranding::Copyright());
     RzURLLabel1->setText(QuorvaneBranding::HomepageUrl());
     RzURLLabel1->SetUrl(QUrl(QuorvaneBranding::HomepageUrl()));
 
+    new TEnterClicks(this, {btnGeneratePassword, btnCopy, btnExit});
     connect(btnGeneratePassword, &QPushButton::clicked, this, &TfrmMain::btnGeneratePasswordClick);
     connect(btnCopy, &QPushButton::clicked, this, &TfrmMain::btnCopyClick);
     connect(btnExit, &QPushButton::clicked, this, &TfrmMain::btnExitClick);
@@ -149,6 +222,9 @@ void TfrmMain::btnGeneratePasswordClick()
     const std::u16string password =
         CommonMethods::GeneratePassword(count, includeNumbers, includeSymbols, uppercaseOnly);
     edtPassword->setText(QString::fromStdU16String(password));
+    // A text just set shows its start, as the edit control does, not the end where setText
+    // leaves the caret: at 60 characters only the last 25 or so would be in view.
+    edtPassword->setCursorPosition(0);
 
     const auto poolLength = static_cast<qsizetype>(
         CommonMethods::CharacterPool(includeNumbers, includeSymbols, uppercaseOnly).size());

@@ -25,7 +25,9 @@ TPasswordEdit::TPasswordEdit(QWidget *parent) : QLineEdit(parent) {}
 
 void TPasswordEdit::CopySelection()
 {
-    SecretClipboard::SetText(selectedText());
+    if (hasSelectedText()) {
+        SecretClipboard::SetText(selectedText());
+    }
 }
 
 QMenu *TPasswordEdit::CreateContextMenu()

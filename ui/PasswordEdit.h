@@ -15,7 +15,8 @@ public:
     explicit TPasswordEdit(QWidget *parent = nullptr);
 
     // Puts the selected text on the system clipboard, marked as secret. With nothing selected
-    // the clipboard is set to empty text, so an earlier content does not stay behind.
+    // it leaves the clipboard as it was, as the edit control's own copy does: an empty field
+    // must not wipe what the user had there.
     void CopySelection();
 
     // The standard edit menu of the field, its Copy and Cut going through the marking. The

@@ -10,10 +10,12 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolTip>
 
 #include <array>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -50,6 +52,9 @@ private slots:
         QTest::newRow("a path, not a name")
             << QStringLiteral("../styles/Carbon") << true
             << QStringLiteral("The style \"../styles/Carbon\" was not found.");
+        QTest::newRow("a letter beyond ASCII")
+            << QStringLiteral("Carb\u00f6n") << true
+            << QStringLiteral("The style \"Carb\u00f6n\" was not found.");
         QTest::newRow("empty") << QString() << true
                                << QStringLiteral("The style \"\" was not found.");
         QTest::newRow("unknown colour role")
@@ -248,6 +253,42 @@ private slots:
         plain->setEnabled(false);
         QCOMPARE(plain->grab().toImage().pixelColor(inside),
                  QApplication::palette().color(QPalette::Disabled, QPalette::Base));
+    }
+
+    // Carbon frames a group box with its own reading of Fusion's frame picture and keeps the
+    // drawing once it repeats; the box must come out as Fusion draws it, with and without a title.
+    void carbonGroupBoxesLookAsFusionDrawsThem_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("checkable");
+        QTest::newRow("titled") << QStringLiteral("Your New Password") << false;
+        QTest::newRow("untitled") << QString() << false;
+        QTest::newRow("checkable") << QStringLiteral("Options") << true;
+    }
+
+    void carbonGroupBoxesLookAsFusionDrawsThem()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, checkable);
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        QVERIFY(fusion != nullptr);
+        QWidget window;
+        window.resize(300, 250);
+        auto *carbon = new QGroupBox(title, &window);
+        auto *plain = new QGroupBox(title, &window);
+        for (QGroupBox *box : {carbon, plain}) {
+            box->setCheckable(checkable);
+        }
+        plain->setStyle(fusion.get());
+        carbon->setGeometry(6, 6, 265, 104);
+        plain->setGeometry(6, 120, 265, 104);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Drawn directly at first, then from the kept picture: the same every time.
+        const QImage fusionLook = plain->grab().toImage();
+        for (int drawing = 0; drawing < 3; ++drawing) {
+            QCOMPARE(carbon->grab().toImage(), fusionLook);
+        }
     }
 
     void carbonReachesEveryControlOfTheWindow()

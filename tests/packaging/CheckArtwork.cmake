@@ -1,6 +1,6 @@
 # Checks the committed renders: the Windows icon holds 16 square images from 16 x 16 to
 # 256 x 256 whose image data agree with the directory, and every PNG has the size its name says,
-# with an alpha channel.
+# with an alpha channel, and each undecoded icon image holds exactly its pixels.
 #   cmake -DRESOURCES=<source>/resources -P CheckArtwork.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/Common.cmake)
 
@@ -84,7 +84,7 @@ set(pngs)
 foreach(size 16 24 32 48 64 128 256)
     list(APPEND pngs "${RESOURCES}/icons/quorvane-${size}.png=${size}")
 endforeach()
-list(APPEND pngs "${RESOURCES}/logo/logo-64.png=64")
+list(APPEND pngs "${RESOURCES}/logo/logo-64.png=64" "${RESOURCES}/logo/logo-128.png=128")
 foreach(item IN LISTS pngs)
     string(REPLACE "=" ";" item "${item}")
     list(GET item 0 png)
@@ -93,5 +93,15 @@ foreach(item IN LISTS pngs)
     if(NOT width EQUAL size OR NOT height EQUAL size OR NOT colour_type STREQUAL "06")
         message(SEND_ERROR "${png}: ${width} x ${height}, colour type ${colour_type}; "
                            "want ${size} x ${size} RGBA (06)")
+    endif()
+endforeach()
+
+# The undecoded icon images the program reads in place: 4 bytes a pixel, nothing else.
+foreach(size 16 32 48 64 128)
+    set(raw ${RESOURCES}/icons/quorvane-${size}.rgba)
+    file(SIZE ${raw} raw_size)
+    math(EXPR want "${size} * ${size} * 4")
+    if(NOT raw_size EQUAL want)
+        message(SEND_ERROR "${raw}: ${raw_size} bytes, want ${want} (${size} x ${size} RGBA)")
     endif()
 endforeach()

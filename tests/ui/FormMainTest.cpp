@@ -4,6 +4,7 @@
 #include "FormMain.h"
 #include "MessageBoxAnswerer.h"
 #include "QuorvaneBranding.h"
+#include "StoredPictures.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -93,10 +94,8 @@ private slots:
         // No default button: Enter in a field must not press one.
         for (QPushButton *button : {form->btnGeneratePassword, form->btnCopy, form->btnExit}) {
             QVERIFY(!button->isDefault());
-            QVERIFY(!button->autoDefault());
         }
 
-        QCOMPARE(form->Image1->pixmap().deviceIndependentSize().toSize(), QSize(64, 64));
         QCOMPARE(form->RzLabel4->text(), QuorvaneBranding::Copyright());
         QCOMPARE(form->RzURLLabel1->text(), QuorvaneBranding::HomepageUrl());
         QCOMPARE(form->RzURLLabel1->Url(), QUrl(QuorvaneBranding::HomepageUrl()));
@@ -169,6 +168,22 @@ private slots:
         QVERIFY(form->isWindow());
     }
 
+    // The 128-pixel logo where a pixel is more than one device pixel (CTest runs this once
+    // more at QT_SCALE_FACTOR=2), always 64 x 64 on the form.
+    void logoFitsThePixelRatio()
+    {
+        const int picture = form->devicePixelRatioF() > 1.0 ? 128 : 64;
+        const QPixmap shown = form->Image1->pixmap();
+        QCOMPARE(shown.deviceIndependentSize().toSize(), QSize(64, 64));
+        QCOMPARE(shown.size(), QSize(picture, picture));
+        QCOMPARE(form->Image1->size(), QSize(64, 64));
+        // Compared as the pixmap holds them (premultiplied), at the shown pixel ratio.
+        QImage stored = StoredPictures::ReadPng(QStringLiteral(":/logo/logo-%1.png").arg(picture))
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        stored.setDevicePixelRatio(shown.devicePixelRatio());
+        QCOMPARE(shown.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), stored);
+    }
+
     void centredOnScreenWhenShown()
     {
         QCOMPARE(CentreOf(form->geometry()), CentreOf(form->screen()->availableGeometry()));
@@ -185,6 +200,62 @@ private slots:
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), form->btnExit);
+    }
+
+    // Return and the keypad's Enter run the command of the button that has the focus, and
+    // nothing anywhere else: no button is the window's default, nor drawn as one, focused or not.
+    void enterRunsOnlyTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("command"); // "Generate", "Copy", "Exit" or empty: nothing
+        const QList<std::pair<QString, QString>> controls = {
+            {QStringLiteral("btnGeneratePassword"), QStringLiteral("Generate")},
+            {QStringLiteral("btnCopy"), QStringLiteral("Copy")},
+            {QStringLiteral("btnExit"), QStringLiteral("Exit")},
+            {QStringLiteral("edtPassword"), QString()},
+            {QStringLiteral("edtCharacterCount"), QString()},
+            {QStringLiteral("chkNumbers"), QString()},
+            {QStringLiteral("chkSymbols"), QString()},
+            {QStringLiteral("chkUppercaseOnly"), QString()},
+        };
+        for (const auto &[control, command] : controls) {
+            QTest::addRow("Return on %s", qPrintable(control)) << control << command;
+            QTest::addRow("keypad Enter on %s", qPrintable(control)) << control << command;
+        }
+    }
+
+    void enterRunsOnlyTheFocusedButton()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, command);
+        const bool keypad = QByteArray(QTest::currentDataTag()).startsWith("keypad");
+        Generate();
+        const QString before = form->edtPassword->text();
+        auto *target = form->findChild<QWidget *>(control);
+        QVERIFY(target != nullptr);
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(target->hasFocus());
+        for (QPushButton *button : {form->btnGeneratePassword, form->btnCopy, form->btnExit}) {
+            QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
+        }
+        const QList<bool> checked = {form->chkNumbers->isChecked(), form->chkSymbols->isChecked(),
+                                     form->chkUppercaseOnly->isChecked()};
+
+        TMessageBoxAnswerer answerer;
+        if (keypad) {
+            QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        } else {
+            QTest::keyClick(target, Qt::Key_Return);
+        }
+
+        // A different 12-letter password comes up with probability 1 - 52^-12.
+        QCOMPARE(form->edtPassword->text() != before, command == QLatin1String("Generate"));
+        QCOMPARE(answerer.seen.size(), command == QLatin1String("Copy") ? 1 : 0);
+        QCOMPARE(form->isVisible(), command != QLatin1String("Exit"));
+        QCOMPARE(form->edtCharacterCount->text(), QStringLiteral("12"));
+        QCOMPARE((QList<bool>{form->chkNumbers->isChecked(), form->chkSymbols->isChecked(),
+                              form->chkUppercaseOnly->isChecked()}),
+                 checked);
     }
 
     void accessibleNames_data()
@@ -316,6 +387,31 @@ private slots:
         form->chkUppercaseOnly->setChecked(uppercaseOnly);
         Generate();
         QCOMPARE(form->edtPassword->toolTip(), tooltip);
+    }
+
+    // The field shows the start of a new password, as the edit control shows a text just set:
+    // the caret at 0 and in view, nothing selected, also after a shorter one.
+    void generateShowsTheStartOfThePassword_data()
+    {
+        QTest::addColumn<QList<int>>("lengths");
+        QTest::newRow("60") << QList<int>{60};
+        QTest::newRow("60 after 12") << QList<int>{12, 60};
+        QTest::newRow("6 after 60") << QList<int>{60, 6};
+    }
+
+    void generateShowsTheStartOfThePassword()
+    {
+        QFETCH(QList<int>, lengths);
+        for (const int length : lengths) {
+            form->edtCharacterCount->setValue(length);
+            Generate();
+        }
+        QCOMPARE(form->edtPassword->text().size(), lengths.last());
+        QCOMPARE(form->edtPassword->cursorPosition(), 0);
+        QVERIFY(!form->edtPassword->hasSelectedText());
+        const QRect caret = form->edtPassword->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY2(form->edtPassword->rect().contains(caret.center()),
+                 qPrintable(QStringLiteral("caret at %1, %2").arg(caret.x()).arg(caret.y())));
     }
 
     // Two equal 12-letter passwords come up with probability 52^-12, about 3e-21.
@@ -459,11 +555,14 @@ private slots:
                  qPrintable(QStringLiteral("off by %1, %2").arg(offset.x()).arg(offset.y())));
     }
 
+    // Copy confirms on every run; on an empty field it leaves what the user had on the
+    // clipboard, as the edit control's own copy of an empty selection does.
     void copyConfirmsEveryTime_data()
     {
         QTest::addColumn<bool>("generateFirst");
         QTest::addColumn<int>("copies");
         QTest::newRow("empty field") << false << 1;
+        QTest::newRow("empty field, twice") << false << 2;
         QTest::newRow("twice in a row") << true << 2;
     }
 
@@ -471,6 +570,8 @@ private slots:
     {
         QFETCH(bool, generateFirst);
         QFETCH(int, copies);
+        const QString earlier = QStringLiteral("the user's own text");
+        QGuiApplication::clipboard()->setText(earlier);
         if (generateFirst) {
             Generate();
         }
@@ -485,9 +586,7 @@ private slots:
             QCOMPARE(box.text, kCopied);
         }
         QCOMPARE(form->edtPassword->text(), password);
-        if (generateFirst) {
-            QCOMPARE(QGuiApplication::clipboard()->text(), password);
-        }
+        QCOMPARE(QGuiApplication::clipboard()->text(), generateFirst ? password : earlier);
     }
 
     void closingEndsTheEventLoop_data()

@@ -286,8 +286,8 @@ private slots:
         QCOMPARE(clipboard->text(QClipboard::Clipboard), Before);
     }
 
-    // The window's Copy selects the whole text first; with nothing selected the clipboard is
-    // emptied rather than left with an older content.
+    // The window's Copy selects the whole text first; with nothing selected (an empty field)
+    // the clipboard keeps what it held.
     void copySelection_data()
     {
         QTest::addColumn<int>("start");
@@ -307,7 +307,11 @@ private slots:
 
         edit->CopySelection();
 
-        VerifySecret(QClipboard::Clipboard, expected);
+        if (expected.isEmpty()) {
+            QCOMPARE(clipboard->text(QClipboard::Clipboard), Before);
+        } else {
+            VerifySecret(QClipboard::Clipboard, expected);
+        }
         QCOMPARE(edit->text(), Password);
     }
 };
