@@ -2,8 +2,8 @@
 #   make run   installs what is missing, builds Release and starts the window (scripts/run)
 #   make test  installs what is missing and runs every check and test suite headless (scripts/test)
 #   make windows  builds the Windows zip and installer into build/mingw/ (scripts/build-windows)
-.PHONY: run test deps build-release test-asan test-nosan test-windows windows format-check lint \
-	bench clean
+.PHONY: run test deps build-release test-asan test-nosan test-package test-windows windows \
+	format-check lint bench clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -32,6 +32,11 @@ test-nosan:
 	cmake --build --preset nosan -j $(JOBS)
 	ctest --preset nosan -j $(JOBS)
 
+# The Debian packages as a distribution would take them, from the Release build: lintian on both
+# .deb files, hardening-check on both programs.
+test-package: build-release
+	ctest --preset release -L release -j $(JOBS)
+
 # clang-tidy and cppcheck on our own sources, with the asan build's compile commands.
 lint: test-asan
 	./scripts/lint build/asan
@@ -45,7 +50,7 @@ test-windows:
 windows:
 	JOBS=$(JOBS) ./scripts/build-windows
 
-test: deps format-check test-asan test-nosan lint test-windows
+test: deps format-check test-asan test-nosan test-package lint test-windows
 
 # Start-up, memory, Generate latency and the composer against pwgen: one table.
 bench: deps

@@ -1,5 +1,6 @@
 #include "CliOptions.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -12,7 +13,19 @@ namespace QuorvaneCli {
 
 namespace {
 
-enum class TOptionId { Length, Numbers, Symbols, UppercaseOnly, Count, Strength, Help, Version };
+enum class TOptionId {
+    Length,
+    Numbers,
+    Symbols,
+    UppercaseOnly,
+    EveryClass,
+    ExcludeSimilar,
+    Exclude,
+    Count,
+    Strength,
+    Help,
+    Version
+};
 
 struct TOptionSpec {
     char Short; // '\0' when the option has only a long form
@@ -26,6 +39,9 @@ constexpr std::array kOptions = {
     TOptionSpec{'n', "numbers", TOptionId::Numbers, false},
     TOptionSpec{'s', "symbols", TOptionId::Symbols, false},
     TOptionSpec{'u', "uppercase-only", TOptionId::UppercaseOnly, false},
+    TOptionSpec{'e', "every-class", TOptionId::EveryClass, false},
+    TOptionSpec{'B', "exclude-similar", TOptionId::ExcludeSimilar, false},
+    TOptionSpec{'x', "exclude", TOptionId::Exclude, true},
     TOptionSpec{'c', "count", TOptionId::Count, true},
     TOptionSpec{'\0', "strength", TOptionId::Strength, false},
     TOptionSpec{'h', "help", TOptionId::Help, false},
@@ -52,21 +68,73 @@ const TOptionSpec *FindLong(std::string_view name)
     return nullptr;
 }
 
-// The argument as the user typed it, in quotes, with control characters escaped so the error
-// message stays on one line.
+// The length of the well-formed UTF-8 sequence that starts text[at], with its code point, or 0
+// when the bytes there are not one (a stray continuation byte, a cut-off sequence, an overlong
+// form, a surrogate or a value beyond U+10FFFF).
+std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t &codePoint)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    char32_t smallest = 0;
+    if (lead < 0x80U) {
+        codePoint = lead;
+        return 1;
+    }
+    if ((lead & 0xe0U) == 0xc0U) {
+        length = 2;
+        codePoint = lead & 0x1fU;
+        smallest = 0x80;
+    } else if ((lead & 0xf0U) == 0xe0U) {
+        length = 3;
+        codePoint = lead & 0x0fU;
+        smallest = 0x800;
+    } else if ((lead & 0xf8U) == 0xf0U) {
+        length = 4;
+        codePoint = lead & 0x07U;
+        smallest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xc0U) != 0x80U) {
+            return 0;
+        }
+        codePoint = (codePoint << 6U) | (next & 0x3fU);
+    }
+    if (codePoint < smallest || codePoint > 0x10ffff ||
+        (codePoint >= 0xd800 && codePoint <= 0xdfff)) {
+        return 0;
+    }
+    return length;
+}
+
+// The argument as the user typed it, in quotes. Control characters (C0, DEL and the C1 range
+// U+0080-U+009F, which terminals also obey) and bytes that are not UTF-8 are written as \xNN
+// escapes, so the message stays on one line and cannot drive the terminal.
 std::string Quoted(std::string_view text)
 {
     constexpr std::string_view hex = "0123456789abcdef";
     std::string quoted = "'";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t codePoint = 0;
+        const std::size_t length = Utf8Sequence(text, at, codePoint);
+        const bool control = codePoint < 0x20 || (codePoint >= 0x7f && codePoint <= 0x9f);
+        if (length != 0 && !control) {
+            quoted += text.substr(at, length);
+            at += length;
+            continue;
+        }
+        for (std::size_t k = 0; k < std::max<std::size_t>(length, 1); ++k) {
+            const auto byte = static_cast<unsigned char>(text[at + k]);
             quoted += "\\x";
             quoted += hex[byte >> 4U];
             quoted += hex[byte & 0x0fU];
-        } else {
-            quoted += c;
         }
+        at += std::max<std::size_t>(length, 1);
     }
     quoted += '\'';
     return quoted;
@@ -120,7 +188,7 @@ public:
             if (!optionsEnded && argument == "--") {
                 optionsEnded = true;
             } else if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-                Fail("unexpected argument " + Quoted(argument) + " (see --help)");
+                ParseOperand(argument);
             } else if (argument.starts_with("--")) {
                 ParseLong(argument.substr(2));
             } else {
@@ -183,6 +251,46 @@ private:
         }
     }
 
+    // The first operand is the length, the second the count, as pwgen reads them.
+    void ParseOperand(std::string_view argument)
+    {
+        const std::size_t position = Operands++;
+        if (position == 0) {
+            SetFromOperand(LengthGiven, Result.Options.Length, "length", argument, kMinLength,
+                           kMaxLength);
+        } else if (position == 1) {
+            SetFromOperand(CountGiven, Result.Options.Count, "count", argument, kMinCount,
+                           kMaxCount);
+        } else {
+            Fail("unexpected argument " + Quoted(argument) + " (see --help)");
+        }
+    }
+
+    void SetFromOperand(std::optional<std::string> &givenBy, std::int32_t &target,
+                        std::string_view what, std::string_view argument, std::int32_t min,
+                        std::int32_t max)
+    {
+        if (givenBy) {
+            Fail(TwiceText(what, *givenBy));
+            return;
+        }
+        const auto number = ParseBounded(argument, min, max);
+        if (!number) {
+            Fail("the " + std::string(what) + " argument takes " + RangeText(min, max) + ", not " +
+                 Quoted(argument));
+            return;
+        }
+        target = *number;
+        givenBy = std::string();
+    }
+
+    // givenBy names the option that gave it, or is empty for the operand.
+    static std::string TwiceText(std::string_view what, const std::string &option)
+    {
+        return "the " + std::string(what) + " is given both by " + Quoted(option) +
+               " and as an argument; give it one way";
+    }
+
     std::optional<std::string_view> TakeNextArgument()
     {
         if (Next < Arguments.size()) {
@@ -196,10 +304,25 @@ private:
     {
         switch (spec.Id) {
         case TOptionId::Length:
-            SetNumber(Result.Options.Length, spelled, value, kMinLength, kMaxLength);
+            SetByOption(LengthGiven, Result.Options.Length, "length", spelled, value, kMinLength,
+                        kMaxLength);
             break;
         case TOptionId::Count:
-            SetNumber(Result.Options.Count, spelled, value, kMinCount, kMaxCount);
+            SetByOption(CountGiven, Result.Options.Count, "count", spelled, value, kMinCount,
+                        kMaxCount);
+            break;
+        case TOptionId::EveryClass:
+            Result.Options.EveryClass = true;
+            break;
+        case TOptionId::ExcludeSimilar:
+            Result.Options.ExcludeSimilar = true;
+            break;
+        case TOptionId::Exclude:
+            if (!value) {
+                Fail("option " + Quoted(spelled) + " needs a value: the characters to leave out");
+            } else {
+                Result.Options.Exclude = std::string(*value);
+            }
             break;
         case TOptionId::Numbers:
             Result.Options.IncludeNumbers = true;
@@ -222,24 +345,42 @@ private:
         }
     }
 
-    void SetNumber(std::int32_t &target, const std::string &spelled,
+    void SetByOption(std::optional<std::string> &givenBy, std::int32_t &target,
+                     std::string_view what, const std::string &spelled,
+                     std::optional<std::string_view> value, std::int32_t min, std::int32_t max)
+    {
+        if (givenBy && givenBy->empty()) {
+            Fail(TwiceText(what, spelled));
+            return;
+        }
+        if (SetNumber(target, spelled, value, min, max)) {
+            givenBy = spelled;
+        }
+    }
+
+    bool SetNumber(std::int32_t &target, const std::string &spelled,
                    std::optional<std::string_view> value, std::int32_t min, std::int32_t max)
     {
         if (!value) {
             Fail("option " + Quoted(spelled) + " needs a value: " + RangeText(min, max));
-            return;
+            return false;
         }
         const auto number = ParseBounded(*value, min, max);
         if (!number) {
             Fail("option " + Quoted(spelled) + " takes " + RangeText(min, max) + ", not " +
                  Quoted(*value));
-            return;
+            return false;
         }
         target = *number;
+        return true;
     }
 
     std::span<const std::string_view> Arguments;
     std::size_t Next = 0;
+    std::size_t Operands = 0;
+    // Who set the length and the count: unset, the spelling of the option, or "" for an operand.
+    std::optional<std::string> LengthGiven;
+    std::optional<std::string> CountGiven;
     TParsedArguments Result;
 };
 
@@ -252,36 +393,55 @@ TParsedArguments ParseArguments(std::span<const std::string_view> arguments)
 
 std::string HelpText()
 {
-    return R"(Usage: quorvane-cli [OPTION]...
+    return R"(Usage: quorvane-cli [OPTION]... [LENGTH [COUNT]]
 Print random passwords, one per line, each character drawn uniformly from the
 operating system's cryptographic random source. Nothing else goes to standard
 output.
 
-  -l, --length N        characters per password, 6 to 60 (default 12)
-  -n, --numbers         add the digits 0-9 to the letters
-  -s, --symbols         add the symbols !@#$%^*?+=-
-  -u, --uppercase-only  letters A-Z only, instead of a-z and A-Z
-  -c, --count N         number of passwords, 1 to 1000000 (default 1)
-      --strength        print the strength of the passwords to standard error
-  -h, --help            print this help and exit
-      --version         print the version and exit
+  -l, --length N         characters per password, 6 to 60 (default 12)
+  -n, --numbers          add the digits 0-9 to the letters
+  -s, --symbols          add the symbols !@#$%^*?+=-
+  -u, --uppercase-only   letters A-Z only, instead of a-z and A-Z
+  -e, --every-class      every password holds at least one character of each
+                         class chosen: lower case, upper case, digits, symbols
+  -B, --exclude-similar  leave out the look-alike characters I l 1 O 0
+  -x, --exclude CHARS    leave out each of the characters in CHARS
+  -c, --count N          number of passwords, 1 to 1000000 (default 1)
+      --strength         print the strength of the passwords to standard error
+  -h, --help             print this help and exit
+      --version          print the version and exit
+
+As with pwgen, LENGTH and COUNT may be given as arguments: quorvane-cli 16 5 is
+quorvane-cli -l 16 -c 5. Giving one both ways is an error.
 
 A value follows its option as the next argument (-l 16, --length 16) or joined
 to it (-l16, --length=16). Single-letter options combine: -nsl16 is -n -s -l 16.
 Long options are spelled in full. When an option is repeated, the last one wins.
 
-The strength is length x log2(pool size) bits, the same for every password of a
-run, so --strength prints one line before the passwords, for example:
-  71.45 bits per password (12 characters from a pool of 62)
+With --every-class a password that lacks a class is drawn again as a whole, so
+every password that holds them all is equally likely. Leaving out every
+character of a chosen class, by -B or -x, is an error.
+
+The strength is log2 of the number of passwords the options allow, in whole
+bits rounded down: length x log2(pool size), less with --every-class. It is the
+same for every password of a run, so --strength prints one line before the
+passwords, for example:
+  71 bits per password (12 characters from a pool of 62)
 
 Exit status: 0 on success, 1 when standard output cannot be written, 2 for a bad
-option or value (then nothing is written to standard output).
+option or value (then nothing is written to standard output). When the reader
+of a pipe goes away, the program ends quietly, by SIGPIPE, as seq and yes do.
 )";
 }
 
 std::string VersionText()
 {
-    return std::string(kProgramName) + " " + QUORVANE_VERSION + "\n";
+    return std::string(kProgramName) + " (Quorvane) " + QUORVANE_VERSION + R"(
+Copyright (c) 2026 The Quorvane developers
+License MIT: <https://opensource.org/license/mit>
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+)";
 }
 
 } // namespace QuorvaneCli

@@ -23,6 +23,10 @@ inline constexpr std::int32_t kDefaultCount = 1;
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1; // standard output could not be written, or no random source
 inline constexpr int kExitUsage = 2;   // bad options: nothing was written to standard output
+// Standard output is a pipe whose reader has gone: the status a shell shows for a process that
+// SIGPIPE ended. Run returns it without a message; main ends the process by that signal where
+// there is one, as seq and yes end.
+inline constexpr int kExitClosedPipe = 141;
 
 struct TCliOptions {
     std::int32_t Length = kDefaultLength;
@@ -31,6 +35,9 @@ struct TCliOptions {
     bool UppercaseOnly = false;
     std::int32_t Count = kDefaultCount;
     bool Strength = false;
+    bool EveryClass = false;     // every selected class at least once in each password
+    bool ExcludeSimilar = false; // leave out CommonMethods::kSimilarCharacters
+    std::string Exclude;         // leave out each of these characters
 
     bool operator==(const TCliOptions &) const = default;
 };
@@ -47,7 +54,8 @@ struct TParsedArguments {
 // repeated option wins, the first error ends the parse, and --help or --version ends it too, so
 // anything after them is not looked at. A value follows its option as the next argument or joined
 // to it ("-l16", "--length=16"); short flags combine ("-nsu", "-nl16"); "--" ends the options.
-// Long options are spelled out in full. The program takes no operands.
+// Long options are spelled out in full. Up to two operands, as pwgen takes them, give the length
+// and the count; the length or the count given both by an option and by an operand is an error.
 TParsedArguments ParseArguments(std::span<const std::string_view> arguments);
 
 // The text of --help and of --version, each ending in a newline.

@@ -1,17 +1,15 @@
 #include "CliRun.h"
 
-#include "CommonMethods.h"
+#include "PasswordRules.h"
+#include "Strength.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <iomanip>
-#include <ios>
-#include <locale>
-#include <sstream>
+#include <span>
 #include <system_error>
+#include <vector>
 
 namespace QuorvaneCli {
 
@@ -48,35 +46,39 @@ int Flush(std::FILE *out)
     return 0;
 }
 
+// A closed pipe ends the program quietly, as it ends seq and yes: the reader has all it wanted.
 int WriteFailure(std::FILE *err, int error)
 {
+    if (error == EPIPE) {
+        return kExitClosedPipe;
+    }
     WriteErrorLine(err, std::string(kProgramName) + ": cannot write to standard output: " +
                             std::generic_category().message(error));
     return kExitFailure;
 }
 
-// Writes Count passwords, one per line. The pool is ASCII, so each UTF-16 code unit is one
-// UTF-8 byte. Returns 0 or the errno of the first failed write; nothing more is drawn after it.
-int WritePasswords(std::FILE *out, const TCliOptions &options)
+// Writes Count passwords, one per line, each composed straight into the output block. The pool
+// is ASCII, so each character is one byte. Returns 0 or the errno of the first failed write;
+// nothing more is drawn after it.
+int WritePasswords(std::FILE *out, const TCliOptions &options,
+                   const CommonMethods::TComposer &composer)
 {
-    const auto lineSize = static_cast<std::size_t>(options.Length) + 1;
-    std::string block;
-    block.reserve(kBlockSize);
+    const auto length = static_cast<std::size_t>(options.Length);
+    std::string block(kBlockSize, '\0');
+    std::size_t used = 0;
     for (std::int32_t i = 0; i < options.Count; ++i) {
-        if (block.size() + lineSize > kBlockSize) {
-            if (const int error = WriteAll(out, block); error != 0) {
+        if (used + length + 1 > block.size()) {
+            if (const int error = WriteAll(out, std::string_view(block).substr(0, used));
+                error != 0) {
                 return error;
             }
-            block.clear();
+            used = 0;
         }
-        for (const char16_t ch :
-             CommonMethods::GeneratePassword(options.Length, options.IncludeNumbers,
-                                             options.IncludeSymbols, options.UppercaseOnly)) {
-            block.push_back(static_cast<char>(ch));
-        }
-        block.push_back('\n');
+        composer.Compose(std::span(block).subspan(used, length));
+        used += length;
+        block[used++] = '\n';
     }
-    if (const int error = WriteAll(out, block); error != 0) {
+    if (const int error = WriteAll(out, std::string_view(block).substr(0, used)); error != 0) {
         return error;
     }
     return Flush(out);
@@ -93,19 +95,61 @@ int WriteText(std::FILE *out, std::FILE *err, const std::string &text)
 
 } // namespace
 
+CommonMethods::TPasswordRules RulesOf(const TCliOptions &options)
+{
+    CommonMethods::TPasswordRules rules;
+    rules.IncludeNumbers = options.IncludeNumbers;
+    rules.IncludeSymbols = options.IncludeSymbols;
+    rules.UppercaseOnly = options.UppercaseOnly;
+    rules.ExcludeSimilar = options.ExcludeSimilar;
+    rules.Exclude = options.Exclude;
+    rules.EveryClass = options.EveryClass;
+    return rules;
+}
+
+std::string RulesError(const TCliOptions &options)
+{
+    const auto classes = CommonMethods::SelectClasses(RulesOf(options));
+    std::size_t poolSize = 0;
+    for (const auto &characterClass : classes) {
+        poolSize += characterClass.Characters.size();
+    }
+    const std::string prefix = std::string(kProgramName) + ": ";
+    if (poolSize == 0) {
+        return prefix + "the excluded characters leave nothing to draw from";
+    }
+    for (const auto &characterClass : classes) {
+        if (characterClass.Characters.empty()) {
+            return prefix + "the excluded characters leave no " +
+                   std::string(CommonMethods::ClassName(characterClass.Class));
+        }
+    }
+    if (options.EveryClass && static_cast<std::size_t>(options.Length) < classes.size()) {
+        return prefix + "--every-class needs a length of at least " +
+               std::to_string(classes.size());
+    }
+    return {};
+}
+
 std::string StrengthText(const TCliOptions &options)
 {
-    const auto poolLength =
-        CommonMethods::CharacterPool(options.IncludeNumbers, options.IncludeSymbols,
-                                     options.UppercaseOnly)
-            .size();
-    const double bits =
-        static_cast<double>(options.Length) * std::log2(static_cast<double>(poolLength));
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << std::fixed << std::setprecision(2) << bits << " bits per password (" << options.Length
-         << " characters from a pool of " << poolLength << ")";
-    return text.str();
+    std::vector<std::size_t> classSizes;
+    for (const auto &characterClass : CommonMethods::SelectClasses(RulesOf(options))) {
+        classSizes.push_back(characterClass.Characters.size());
+    }
+    std::size_t poolSize = 0;
+    for (const std::size_t size : classSizes) {
+        poolSize += size;
+    }
+    const auto strength = CommonMethods::PasswordStrength(
+        static_cast<std::uint32_t>(options.Length), classSizes, options.EveryClass);
+    std::string text = std::to_string(strength.WholeBits) + " bits per password (" +
+                       std::to_string(options.Length) + " characters from a pool of " +
+                       std::to_string(poolSize);
+    if (options.EveryClass && classSizes.size() > 1) {
+        text += ", every class at least once";
+    }
+    return text + ")";
 }
 
 int Run(std::span<const std::string_view> arguments, std::FILE *out, std::FILE *err)
@@ -123,11 +167,16 @@ int Run(std::span<const std::string_view> arguments, std::FILE *out, std::FILE *
         break;
     }
 
+    if (const std::string error = RulesError(parsed.Options); !error.empty()) {
+        WriteErrorLine(err, error);
+        return kExitUsage;
+    }
     if (parsed.Options.Strength) {
         WriteErrorLine(err, StrengthText(parsed.Options));
     }
     try {
-        if (const int error = WritePasswords(out, parsed.Options); error != 0) {
+        const CommonMethods::TComposer composer(RulesOf(parsed.Options));
+        if (const int error = WritePasswords(out, parsed.Options, composer); error != 0) {
             return WriteFailure(err, error);
         }
     } catch (const std::exception &e) {

@@ -4,6 +4,8 @@
 
 #include "CliOptions.h"
 
+#include "PasswordRules.h"
+
 #include <cstdio>
 #include <span>
 #include <string>
@@ -11,15 +13,24 @@
 
 namespace QuorvaneCli {
 
-// The strength of every password the options give, as one line without its newline:
-// "71.45 bits per password (12 characters from a pool of 62)".
+// The composer's rules for these options.
+CommonMethods::TPasswordRules RulesOf(const TCliOptions &options);
+
+// One line naming why the options allow no password ("quorvane-cli: the excluded characters
+// leave no digits"), or empty when they allow some.
+std::string RulesError(const TCliOptions &options);
+
+// The strength of every password the options give, in whole bits rounded down, as one line
+// without its newline: "71 bits per password (12 characters from a pool of 62)". The options
+// must pass RulesError.
 std::string StrengthText(const TCliOptions &options);
 
 // Parses the arguments that follow the program name and acts on them, writing passwords, help
 // and version to out and errors and the strength to err. Every argument is checked before
 // anything is written to out. Returns the exit status: kExitSuccess, kExitUsage for bad options
-// (with one line on err and nothing on out) or kExitFailure when out cannot be written or no
-// password can be drawn (with one line on err).
+// (with one line on err and nothing on out), kExitFailure when out cannot be written or no
+// password can be drawn (with one line on err), or kExitClosedPipe, silently, when out is a pipe
+// that no one reads any more.
 int Run(std::span<const std::string_view> arguments, std::FILE *out, std::FILE *err);
 
 } // namespace QuorvaneCli

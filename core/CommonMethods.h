@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace CommonMethods {
@@ -16,5 +17,13 @@ std::u16string GeneratePassword(std::int32_t Count, bool IncludeNumbers, bool In
 
 // The pool GeneratePassword draws from for these switches, in draw order.
 std::u16string CharacterPool(bool IncludeNumbers, bool IncludeSymbols, bool UppercaseOnly);
+
+// The one draw behind every password: fills indexes with values drawn independently and
+// uniformly from 0 .. bound - 1, for 1 <= bound <= 256 (std::invalid_argument otherwise).
+// Random bytes come from libsodium, one randombytes_buf call per fill of a small buffer, so a
+// password costs one call rather than one per character. A byte is kept only when it is below
+// the largest multiple of bound that fits in 256, and then taken modulo bound: every value is
+// equally likely. The buffer is wiped before returning; the caller wipes indexes.
+void DrawIndexes(std::uint32_t bound, std::span<std::uint8_t> indexes);
 
 } // namespace CommonMethods

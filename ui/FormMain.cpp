@@ -4,6 +4,7 @@
 #include "FormFont.h"
 #include "QuorvaneBranding.h"
 #include "StoredPictures.h"
+#include "Strength.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -17,7 +18,6 @@
 #include <QStyle>
 
 #include <algorithm>
-#include <cmath>
 #include <initializer_list>
 #include <string>
 
@@ -154,15 +154,51 @@ protected:
     }
 };
 
-// The strength of a password whose characters are drawn independently and uniformly from a
-// pool: exactly Count x log2(pool length) bits, rounded down so it never claims more.
-QString StrengthText(int count, qsizetype poolLength)
+// The strength of the password just drawn, in whole bits rounded down so it never claims more,
+// the same figure quorvane-cli --strength gives for these settings.
+QString StrengthText(int count, bool includeNumbers, bool includeSymbols, bool uppercaseOnly)
 {
-    const double bits = static_cast<double>(count) * std::log2(static_cast<double>(poolLength));
+    const auto poolLength =
+        CommonMethods::CharacterPool(includeNumbers, includeSymbols, uppercaseOnly).size();
+    const auto strength =
+        CommonMethods::PasswordStrength(count, includeNumbers, includeSymbols, uppercaseOnly);
     return QStringLiteral("Strength: %1 bits (%2 characters from %3)")
-        .arg(static_cast<long long>(std::floor(bits)))
+        .arg(strength.WholeBits)
         .arg(count)
         .arg(poolLength);
+}
+
+// Moves the label's buddy and the controls to its right on the same row right when the label's
+// text would reach under the buddy or touch it, so that a small gap separates them again, without
+// passing the inside of their parent. A text that fits leaves the row as the form has it.
+void ShiftRowAfter(const QLabel *label)
+{
+    constexpr int kGap = 4;
+    QWidget *buddy = label->buddy();
+    const QWidget *parent = label->parentWidget();
+    if (buddy == nullptr || parent == nullptr) {
+        return;
+    }
+    const int textEnd = label->x() + label->contentsRect().left() +
+                        label->fontMetrics().horizontalAdvance(label->text());
+    if (textEnd < buddy->x()) {
+        return;
+    }
+    const int wanted = textEnd + kGap - buddy->x();
+    const QRect row(buddy->x(), label->y(), parent->width() - buddy->x(), label->height());
+    QWidgetList moved;
+    int rightmost = 0;
+    for (QWidget *sibling : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (sibling != label && sibling->geometry().intersects(row)) {
+            moved.append(sibling);
+            rightmost = std::max(rightmost, sibling->geometry().right());
+        }
+    }
+    const int room = parent->contentsRect().right() - kGap - rightmost;
+    const int shift = std::min(wanted, std::max(room, 0));
+    for (QWidget *sibling : moved) {
+        sibling->move(sibling->x() + shift, sibling->y());
+    }
 }
 
 } // namespace
@@ -187,6 +223,12 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent)
              RzLabel1, RzLabel2, RzLabel3, chkNumbers, chkSymbols, chkUppercaseOnly}) {
         captioned->resize(std::max(captioned->width(), captioned->sizeHint().width()),
                           captioned->height());
+    }
+    // A label's text must not reach under its field either (DejaVu Sans, where Liberation Sans
+    // is missing, is wider): the field and what follows it on its row move right by as much,
+    // as far as the group box leaves room.
+    for (QLabel *label : {RzLabel1, RzLabel2}) {
+        ShiftRowAfter(label);
     }
 
     new TTooltipColours(edtPassword);
@@ -226,9 +268,7 @@ void TfrmMain::btnGeneratePasswordClick()
     // leaves the caret: at 60 characters only the last 25 or so would be in view.
     edtPassword->setCursorPosition(0);
 
-    const auto poolLength = static_cast<qsizetype>(
-        CommonMethods::CharacterPool(includeNumbers, includeSymbols, uppercaseOnly).size());
-    edtPassword->setToolTip(StrengthText(count, poolLength));
+    edtPassword->setToolTip(StrengthText(count, includeNumbers, includeSymbols, uppercaseOnly));
 }
 
 void TfrmMain::btnCopyClick()

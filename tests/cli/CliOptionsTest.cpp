@@ -2,6 +2,7 @@
 // message and status of every kind of bad input, and the strength line.
 #include "CliOptions.h"
 #include "CliRun.h"
+#include "PasswordRules.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,23 @@ TCaptured RunCaptured(const std::vector<std::string_view> &arguments)
 TCliOptions With(std::int32_t length, bool numbers, bool symbols, bool upper, std::int32_t count,
                  bool strength = false)
 {
-    return TCliOptions{length, numbers, symbols, upper, count, strength};
+    TCliOptions options;
+    options.Length = length;
+    options.IncludeNumbers = numbers;
+    options.IncludeSymbols = symbols;
+    options.UppercaseOnly = upper;
+    options.Count = count;
+    options.Strength = strength;
+    return options;
+}
+
+// The same with the command line's own choices of characters.
+TCliOptions Rules(TCliOptions options, bool every, bool similar, std::string exclude = {})
+{
+    options.EveryClass = every;
+    options.ExcludeSimilar = similar;
+    options.Exclude = std::move(exclude);
+    return options;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -114,6 +131,46 @@ const std::vector<TGoodCase> &GoodCases()
          Generate,
          With(9, false, false, false, 4)},
         {"DoubleDashEndsOptions", {"-n", "--"}, Generate, With(12, true, false, false, 1)},
+        {"EveryClassShort", {"-e"}, Generate, Rules(kDefaults, true, false)},
+        {"EveryClassLong",
+         {"--every-class", "-ns"},
+         Generate,
+         Rules(With(12, true, true, false, 1), true, false)},
+        {"ExcludeSimilarShort", {"-B"}, Generate, Rules(kDefaults, false, true)},
+        {"ExcludeSimilarLong", {"--exclude-similar"}, Generate, Rules(kDefaults, false, true)},
+        {"ExcludeSeparate", {"-x", "abc"}, Generate, Rules(kDefaults, false, false, "abc")},
+        {"ExcludeJoined", {"-xabc"}, Generate, Rules(kDefaults, false, false, "abc")},
+        {"ExcludeLongWithEquals",
+         {"--exclude=a=b"},
+         Generate,
+         Rules(kDefaults, false, false, "a=b")},
+        // As with getopt, the value is the next argument whatever it looks like.
+        {"ExcludeTakesADashedValue",
+         {"--exclude", "-n"},
+         Generate,
+         Rules(kDefaults, false, false, "-n")},
+        {"ExcludeEmpty", {"-x", ""}, Generate, kDefaults},
+        {"ExcludeLastWins", {"-x", "abc", "-xd"}, Generate, Rules(kDefaults, false, false, "d")},
+        {"AllNewOptionsInACluster",
+         {"-eBnsx!@"},
+         Generate,
+         Rules(With(12, true, true, false, 1), true, true, "!@")},
+        {"LengthOperand", {"16"}, Generate, With(16, false, false, false, 1)},
+        {"LengthAndCountOperands", {"16", "5"}, Generate, With(16, false, false, false, 5)},
+        {"OperandsAmongOptions",
+         {"-n", "20", "-s", "3", "-e"},
+         Generate,
+         Rules(With(20, true, true, false, 3), true, false)},
+        {"CountOptionWithLengthOperand",
+         {"-c", "4", "30"},
+         Generate,
+         With(30, false, false, false, 4)},
+        {"OperandAfterDoubleDash", {"-n", "--", "7"}, Generate, With(7, true, false, false, 1)},
+        {"OperandsAtTheirBounds",
+         {"6", "1000000"},
+         Generate,
+         With(6, false, false, false, 1000000)},
+
         {"ShortHelp", {"-h"}, ShowHelp, kDefaults},
         {"LongHelp", {"--help"}, ShowHelp, kDefaults},
         {"Version", {"--version"}, ShowVersion, kDefaults},
@@ -213,8 +270,9 @@ const std::vector<TBadCase> &BadCases()
         {"CountMissing",
          {"-c"},
          "quorvane-cli: option '-c' needs a value: a whole number from 1 to 1000000"},
-        {"UnknownShort", {"-x"}, "quorvane-cli: unknown option '-x' (see --help)"},
-        {"UnknownShortInCluster", {"-nsx"}, "quorvane-cli: unknown option '-x' (see --help)"},
+        {"UnknownShort", {"-q"}, "quorvane-cli: unknown option '-q' (see --help)"},
+        {"UnknownShortInCluster", {"-nsq"}, "quorvane-cli: unknown option '-q' (see --help)"},
+        {"ShortOptionsAreCaseSensitive", {"-b"}, "quorvane-cli: unknown option '-b' (see --help)"},
         {"UnknownShortNonAscii",
          {"-\xc3\xa9"},
          "quorvane-cli: unknown option '-\xc3\xa9' (see --help)"},
@@ -228,19 +286,94 @@ const std::vector<TBadCase> &BadCases()
          {"-length", "12"},
          "quorvane-cli: option '-l' takes a whole number from 6 to 60, not 'ength'"},
         {"FlagGivenAValue", {"--numbers=yes"}, "quorvane-cli: option '--numbers' takes no value"},
-        {"Operand", {"16"}, "quorvane-cli: unexpected argument '16' (see --help)"},
-        {"LoneDash", {"-"}, "quorvane-cli: unexpected argument '-' (see --help)"},
-        {"EmptyArgument", {""}, "quorvane-cli: unexpected argument '' (see --help)"},
+        {"ThirdOperand", {"16", "5", "2"}, "quorvane-cli: unexpected argument '2' (see --help)"},
+        {"LengthOperandAboveRange",
+         {"61"},
+         "quorvane-cli: the length argument takes a whole number from 6 to 60, not '61'"},
+        {"LengthOperandNotANumber",
+         {"-n", "sixteen"},
+         "quorvane-cli: the length argument takes a whole number from 6 to 60, not 'sixteen'"},
+        {"CountOperandZero",
+         {"16", "0"},
+         "quorvane-cli: the count argument takes a whole number from 1 to 1000000, not '0'"},
+        {"LoneDash",
+         {"-"},
+         "quorvane-cli: the length argument takes a whole number from 6 to 60, "
+         "not '-'"},
+        {"EmptyArgument",
+         {""},
+         "quorvane-cli: the length argument takes a whole number from 6 to 60, not ''"},
         {"OperandAfterDoubleDash",
          {"--", "-n"},
-         "quorvane-cli: unexpected argument '-n' (see --help)"},
-        {"ErrorBeforeHelpWins", {"-x", "--help"}, "quorvane-cli: unknown option '-x' (see --help)"},
+         "quorvane-cli: the length argument takes a whole number from 6 to 60, not '-n'"},
+        {"LengthOptionThenOperand",
+         {"-l", "8", "9"},
+         "quorvane-cli: the length is given both by '-l' and as an argument; give it one way"},
+        {"LengthOperandThenOption",
+         {"9", "--length=8"},
+         "quorvane-cli: the length is given both by '--length' and as an argument; give it one "
+         "way"},
+        {"CountOptionThenOperand",
+         {"--count", "3", "9", "4"},
+         "quorvane-cli: the count is given both by '--count' and as an argument; give it one way"},
+        {"CountOperandThenOption",
+         {"9", "4", "-c3"},
+         "quorvane-cli: the count is given both by '-c' and as an argument; give it one way"},
+        {"ExcludeMissing",
+         {"-n", "--exclude"},
+         "quorvane-cli: option '--exclude' needs a value: the characters to leave out"},
+        {"ExcludeMissingInCluster",
+         {"-Bx"},
+         "quorvane-cli: option '-x' needs a value: the characters to leave out"},
+        {"EveryClassGivenAValue",
+         {"--every-class=yes"},
+         "quorvane-cli: option '--every-class' takes no value"},
+        {"ExcludeEmptiesDigits",
+         {"-n", "-x", "0123456789"},
+         "quorvane-cli: the excluded characters leave no digits"},
+        {"ExcludeEmptiesSymbols",
+         {"-s", "--exclude=!@#$%^*?+=-"},
+         "quorvane-cli: the excluded characters leave no symbols"},
+        {"ExcludeEmptiesLowerCase",
+         {"-x", "abcdefghijklmnopqrstuvwxyz"},
+         "quorvane-cli: the excluded characters leave no lower-case letters"},
+        {"SimilarAndExcludeEmptyUpperCase",
+         {"-B", "-x", "ABCDEFGHJKLMNPQRSTUVWXYZ"},
+         "quorvane-cli: the excluded characters leave no upper-case letters"},
+        {"ExcludeEmptiesThePool",
+         {"-u", "-x", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+         "quorvane-cli: the excluded characters leave nothing to draw from"},
+        {"ErrorBeforeHelpWins", {"-q", "--help"}, "quorvane-cli: unknown option '-q' (see --help)"},
         {"FirstErrorWins",
          {"--count", "0", "--length", "75"},
          "quorvane-cli: option '--count' takes a whole number from 1 to 1000000, not '0'"},
         {"ControlCharactersEscaped",
          {"-l", "1\n2\x1b"},
          "quorvane-cli: option '-l' takes a whole number from 6 to 60, not '1\\x0a2\\x1b'"},
+        // C1 controls (CSI here) reach a terminal as UTF-8; DEL and the last C1 one too.
+        {"C1ControlsEscaped",
+         {"--length=\xc2\x9b"
+          "31m\x7f\xc2\x9f"},
+         "quorvane-cli: option '--length' takes a whole number from 6 to 60, not "
+         "'\\xc2\\x9b31m\\x7f\\xc2\\x9f'"},
+        // The first printable character past C1, and characters of two, three and four bytes.
+        {"PrintableUtf8KeptAsIs",
+         {"\xc2\xa0\xc3\xa9\xe2\x82\xac\xf0\x9f\x94\x91"},
+         "quorvane-cli: the length argument takes a whole number from 6 to 60, not "
+         "'\xc2\xa0\xc3\xa9\xe2\x82\xac\xf0\x9f\x94\x91'"},
+        // A stray continuation byte, a lead byte cut off by the end, an overlong slash, a
+        // surrogate, a value past U+10FFFF and a byte that never starts a character.
+        {"InvalidUtf8Escaped",
+         {"-l", "\x80"
+                "a\xc0\xaf"
+                "b\xed\xa0\x80"
+                "c\xf4\x90\x80\x80"
+                "d\xff\xe2\x82"},
+         "quorvane-cli: option '-l' takes a whole number from 6 to 60, not "
+         "'\\x80a\\xc0\\xafb\\xed\\xa0\\x80c\\xf4\\x90\\x80\\x80d\\xff\\xe2\\x82'"},
+        {"InvalidUtf8InAnUnknownOption",
+         {"-n\xc2"},
+         "quorvane-cli: unknown option '-\\xc2' (see --help)"},
     };
     return cases;
 }
@@ -261,24 +394,40 @@ INSTANTIATE_TEST_SUITE_P(Table, CliRejects, ::testing::ValuesIn(BadCases()),
 
 // ---------------------------------------------------------------------------------------------
 
-TEST(CliStrength, IsLengthTimesLog2OfThePool)
+TEST(CliStrength, IsExactInWholeBitsForEveryOptionSet)
 {
+    // Expected figures from arbitrary-precision integers: floor(log2(count)), where count is
+    // pool^length, or with --every-class the passwords holding every class.
     struct TStrengthCase {
         TCliOptions options;
         std::string_view text;
     };
     const auto cases = std::to_array<TStrengthCase>({
-        {kDefaults, "68.41 bits per password (12 characters from a pool of 52)"},
-        {With(12, true, false, false, 1),
-         "71.45 bits per password (12 characters from a pool of 62)"},
-        {With(6, false, false, true, 1),
-         "28.20 bits per password (6 characters from a pool of 26)"},
-        {With(60, true, true, false, 1),
-         "371.39 bits per password (60 characters from a pool of 73)"},
-        {With(20, true, true, true, 5),
-         "111.09 bits per password (20 characters from a pool of 47)"},
-        {With(60, false, true, true, 1),
-         "312.57 bits per password (60 characters from a pool of 37)"},
+        {kDefaults, "68 bits per password (12 characters from a pool of 52)"},
+        {With(12, true, false, false, 1), "71 bits per password (12 characters from a pool of 62)"},
+        {With(6, false, false, true, 1), "28 bits per password (6 characters from a pool of 26)"},
+        {With(60, true, true, false, 1), "371 bits per password (60 characters from a pool of 73)"},
+        {With(20, true, true, true, 5), "111 bits per password (20 characters from a pool of 47)"},
+        {With(60, false, true, true, 1), "312 bits per password (60 characters from a pool of 37)"},
+        // 2^71.26 and 2^71.45 round down alike; at 6 characters of 73 the classes cost a bit.
+        {Rules(With(12, true, false, false, 1), true, false),
+         "71 bits per password (12 characters from a pool of 62, every class at least once)"},
+        {Rules(With(6, true, true, false, 1), true, false),
+         "35 bits per password (6 characters from a pool of 73, every class at least once)"},
+        {Rules(With(60, true, true, false, 1), true, false),
+         "371 bits per password (60 characters from a pool of 73, every class at least once)"},
+        // One class: every password holds it, so nothing is left out and nothing is claimed.
+        {Rules(With(12, false, false, true, 1), true, false),
+         "56 bits per password (12 characters from a pool of 26)"},
+        {Rules(kDefaults, false, true), "67 bits per password (12 characters from a pool of 49)"},
+        {Rules(With(16, true, true, false, 1), false, true),
+         "97 bits per password (16 characters from a pool of 68)"},
+        {Rules(With(16, true, true, false, 1), false, false, "!@#$%^*?+=aeiou"),
+         "93 bits per password (16 characters from a pool of 58)"},
+        {Rules(With(20, true, true, false, 1), true, true, "!@"),
+         "120 bits per password (20 characters from a pool of 66, every class at least once)"},
+        {Rules(With(6, true, false, true, 1), true, false, "012345678"),
+         "26 bits per password (6 characters from a pool of 27, every class at least once)"},
     });
     for (const auto &c : cases) {
         EXPECT_EQ(StrengthText(c.options), c.text);
@@ -291,7 +440,8 @@ TEST(CliHelp, NamesEveryOptionAndFitsAnEightyColumnTerminal)
     EXPECT_TRUE(help.starts_with("Usage: quorvane-cli"));
     for (const std::string_view option :
          {"-l, --length N", "-n, --numbers", "-s, --symbols", "-u, --uppercase-only",
-          "-c, --count N", "--strength", "-h, --help", "--version"}) {
+          "-e, --every-class", "-B, --exclude-similar", "-x, --exclude CHARS", "-c, --count N",
+          "--strength", "-h, --help", "--version", "[LENGTH [COUNT]]", "I l 1 O 0"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     std::size_t start = 0;
@@ -301,6 +451,15 @@ TEST(CliHelp, NamesEveryOptionAndFitsAnEightyColumnTerminal)
         start = end + 1;
     }
     EXPECT_EQ(start, help.size()) << "help must end with a newline";
+}
+
+TEST(CliVersion, NameVersionCopyrightAndLicence)
+{
+    EXPECT_EQ(VersionText(), "quorvane-cli (Quorvane) " QUORVANE_VERSION "\n"
+                             "Copyright (c) 2026 The Quorvane developers\n"
+                             "License MIT: <https://opensource.org/license/mit>\n"
+                             "This is free software: you are free to change and redistribute it.\n"
+                             "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Runs the built quorvane-cli as a child process: the properties of what it prints, its status
 // for bad input and how it ends when standard output cannot be written.
+#include "ChiSquare.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -7,10 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <ostream>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -192,6 +198,18 @@ const std::vector<TOutputCase> &OutputCases()
          60,
          100,
          kLower + kUpper + kDigits + kSymbols},
+        {"LengthAndCountOperands", {"-n", "16", "300"}, 16, 300, kLower + kUpper + kDigits},
+        {"ExcludeSimilar",
+         {"-nsB", "-l", "60", "-c", "100"},
+         60,
+         100,
+         "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789" + kSymbols},
+        {"Exclude", {"-u", "--exclude", "AEIOU", "-c", "500"}, 12, 500, "BCDFGHJKLMNPQRSTVWXYZ"},
+        {"EveryClassWithExclusions",
+         {"-e", "-B", "-n", "-x", "2345678", "8", "1000"},
+         8,
+         1000,
+         "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ9"},
         // 5000 lines of 61 bytes span several 64 KiB blocks, none of them ending on a line.
         {"ManyBlocks",
          {"-ns", "-l", "60", "-c", "5000"},
@@ -240,7 +258,9 @@ TEST(CliProgram, BadInputExitsWith2AndWritesOnlyTheErrorLine)
         {{"--length", "75"}, "'--length'"},
         {{"--length", "abc"}, "'--length'"},
         {{"--count", "0"}, "'--count'"},
-        {{"-x"}, "'-x'"},
+        {{"-q"}, "'-q'"},
+        {{"-n", "-x", "0123456789"}, "digits"},
+        {{"16", "-l", "8"}, "'-l'"},
         {{"-n", "-l"}, "'-l'"},
         {{"-c", "18446744073709551617"}, "'-c'"},
     });
@@ -265,7 +285,9 @@ TEST(CliProgram, HelpAndVersionGoToStandardOutput)
 
     const TRun version = RunCli({"--version"});
     EXPECT_EQ(version.Status, 0);
-    EXPECT_EQ(version.Out, "quorvane-cli " QUORVANE_VERSION "\n");
+    EXPECT_TRUE(version.Out.starts_with("quorvane-cli (Quorvane) " QUORVANE_VERSION "\n"))
+        << version.Out;
+    EXPECT_EQ(Lines(version.Out).size(), 5U);
     EXPECT_EQ(version.Err, "");
 }
 
@@ -273,7 +295,7 @@ TEST(CliProgram, StrengthGoesToStandardErrorOnce)
 {
     const TRun run = RunCli({"-n", "--strength", "-c", "3"});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Err, "71.45 bits per password (12 characters from a pool of 62)\n");
+    EXPECT_EQ(run.Err, "71 bits per password (12 characters from a pool of 62)\n");
     const auto lines = Lines(run.Out);
     ASSERT_EQ(lines.size(), 3U);
     for (const auto &line : lines) {
@@ -281,32 +303,203 @@ TEST(CliProgram, StrengthGoesToStandardErrorOnce)
     }
 }
 
-TEST(CliProgram, WriteErrorEndsWithStatus1AndAMessageNotASignal)
+TEST(CliProgram, ClosedPipeEndsQuietlyBySigpipe)
 {
-    struct TWriteFailure {
+    // As seq and yes end under `| head -1`: killed by SIGPIPE (status 141 in a shell), with
+    // nothing on standard error. The strength line, written before, stays.
+    struct TClosedPipe {
         const char *name;
-        TStdout target;
         std::vector<std::string> arguments;
+        std::string err;
     };
-    const auto cases = std::to_array<TWriteFailure>({
+    const auto cases = std::to_array<TClosedPipe>({
         // One short password fails only when the stream is flushed at the end.
-        {"ClosedPipeOnePassword", TStdout::ClosedPipe, {}},
-        {"ClosedPipeManyBlocks", TStdout::ClosedPipe, {"-c", "100000"}},
-        {"ClosedPipeHelp", TStdout::ClosedPipe, {"--help"}},
-#ifdef __linux__
-        {"FullDiskOnePassword", TStdout::DevFull, {}},
-        {"FullDiskManyBlocks", TStdout::DevFull, {"-l", "60", "-c", "100000"}},
-        {"FullDiskVersion", TStdout::DevFull, {"--version"}},
-#endif
+        {"OnePassword", {}, ""},
+        {"ManyBlocks", {"-c", "100000"}, ""},
+        {"EveryClass", {"-nse", "-c", "100000"}, ""},
+        {"Help", {"--help"}, ""},
+        {"Version", {"--version"}, ""},
+        {"AfterTheStrength",
+         {"--strength", "-c", "1000"},
+         "68 bits per password (12 characters from a pool of 52)\n"},
     });
     for (const auto &c : cases) {
-        const TRun run = RunCli(c.arguments, c.target);
+        const TRun run = RunCli(c.arguments, TStdout::ClosedPipe);
+        EXPECT_FALSE(run.Exited) << c.name << ": exited with status " << run.Status;
+        EXPECT_EQ(run.Signal, SIGPIPE) << c.name;
+        EXPECT_EQ(run.Err, c.err) << c.name;
+    }
+}
+
+#ifdef __linux__
+TEST(CliProgram, FullDiskEndsWithStatus1AndAMessage)
+{
+    struct TFullDisk {
+        const char *name;
+        std::vector<std::string> arguments;
+    };
+    const auto cases = std::to_array<TFullDisk>({
+        {"OnePassword", {}},
+        {"ManyBlocks", {"-l", "60", "-c", "100000"}},
+        {"EveryClassOperands", {"-e", "-n", "30", "100000"}},
+        {"Version", {"--version"}},
+    });
+    for (const auto &c : cases) {
+        const TRun run = RunCli(c.arguments, TStdout::DevFull);
         EXPECT_TRUE(run.Exited) << c.name << ": ended by signal " << run.Signal;
         EXPECT_EQ(run.Status, 1) << c.name;
-        const auto lines = Lines(run.Err);
-        ASSERT_EQ(lines.size(), 1U) << c.name << ": " << run.Err;
-        EXPECT_TRUE(lines[0].starts_with("quorvane-cli: cannot write to standard output: "))
-            << c.name << ": " << lines[0];
+        EXPECT_EQ(run.Err,
+                  "quorvane-cli: cannot write to standard output: No space left on device\n")
+            << c.name;
+    }
+}
+#endif
+
+// The exact distribution of the number of digits in a password of `length` characters that
+// holds every class: with d digits, C(length, d) x 10^d placements and digits, times the
+// strings of the other characters that hold every letter class (and symbol class) there is,
+// counted by inclusion-exclusion over those classes.
+std::vector<double> DigitCountDistribution(int length, const std::vector<double> &otherClasses)
+{
+    std::vector<double> weights(static_cast<std::size_t>(length) + 1, 0.0);
+    double total = 0.0;
+    for (int d = 1; d <= length; ++d) {
+        const int rest = length - d;
+        double others = 0.0;
+        const std::size_t subsets = std::size_t{1} << otherClasses.size();
+        for (std::size_t leftOut = 0; leftOut < subsets; ++leftOut) {
+            double size = 0.0;
+            int sign = 1;
+            for (std::size_t k = 0; k < otherClasses.size(); ++k) {
+                if ((leftOut >> k) & 1U) {
+                    sign = -sign;
+                } else {
+                    size += otherClasses[k];
+                }
+            }
+            others += sign * std::pow(size, rest);
+        }
+        const double placements =
+            std::tgamma(length + 1.0) / std::tgamma(d + 1.0) / std::tgamma(rest + 1.0);
+        weights[static_cast<std::size_t>(d)] = placements * std::pow(10.0, d) * others;
+        total += weights[static_cast<std::size_t>(d)];
+    }
+    for (auto &w : weights) {
+        w /= total;
+    }
+    return weights;
+}
+
+// The digit-count test has the power to see the draw it guards against: placing one character of
+// each class at random places and drawing the rest freely, simulated with a fixed seed at the
+// first row's settings, fails it; redrawing whole passwords, simulated the same way, passes.
+TEST(CliProgram, DigitCountTestSeesAPlacedClassDraw)
+{
+    constexpr int kLength = 6;
+    constexpr int kPasswords = 100000;
+    const std::string pool = kLower + kUpper + kDigits;
+    // NOLINTNEXTLINE(cert-msc32-c,cert-msc51-cpp): a fixed seed keeps the fixture repeatable.
+    std::mt19937 engine(2026);
+    std::uniform_int_distribution<std::size_t> anyCharacter(0, pool.size() - 1);
+    std::uniform_int_distribution<std::size_t> anyLetter(0, 25);
+    std::uniform_int_distribution<std::size_t> anyDigit(0, 9);
+    const auto isDigit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    const auto holdsEveryClass = [&](const std::string &password) {
+        return password.find_first_of(kLower) != std::string::npos &&
+               password.find_first_of(kUpper) != std::string::npos &&
+               password.find_first_of(kDigits) != std::string::npos;
+    };
+
+    std::vector<std::uint64_t> placed(kLength + 1, 0);
+    std::vector<std::uint64_t> redrawn(kLength + 1, 0);
+    std::string password(kLength, ' ');
+    for (int n = 0; n < kPasswords; ++n) {
+        for (char &ch : password) {
+            ch = pool[anyCharacter(engine)];
+        }
+        std::array<std::size_t, kLength> places{0, 1, 2, 3, 4, 5};
+        std::shuffle(places.begin(), places.end(), engine);
+        password[places[0]] = kLower[anyLetter(engine)];
+        password[places[1]] = kUpper[anyLetter(engine)];
+        password[places[2]] = kDigits[anyDigit(engine)];
+        ++placed[static_cast<std::size_t>(
+            std::count_if(password.begin(), password.end(), isDigit))];
+
+        do {
+            for (char &ch : password) {
+                ch = pool[anyCharacter(engine)];
+            }
+        } while (!holdsEveryClass(password));
+        ++redrawn[static_cast<std::size_t>(
+            std::count_if(password.begin(), password.end(), isDigit))];
+    }
+
+    const auto expected = DigitCountDistribution(kLength, {26, 26});
+    const auto pValue = [&](const std::vector<std::uint64_t> &counts) {
+        std::vector<std::uint64_t> observed;
+        std::vector<double> probabilities;
+        for (std::size_t d = 0; d < expected.size(); ++d) {
+            if (expected[d] > 0.0) {
+                observed.push_back(counts[d]);
+                probabilities.push_back(expected[d]);
+            }
+        }
+        return QuorvaneTest::ChiSquarePValue(observed, probabilities);
+    };
+    EXPECT_LT(pValue(placed), QuorvaneTest::kAlpha);
+    EXPECT_GT(pValue(redrawn), QuorvaneTest::kAlpha);
+}
+
+TEST(CliProgram, EveryClassDrawsEachAllowedPasswordAlike)
+{
+    // If each password that holds every class is equally likely, the number of digits in a
+    // password follows DigitCountDistribution. Placing one character of each class at a
+    // random place and drawing the rest freely (not uniform) makes one digit 5 points rarer at
+    // 6 characters (59 % against 64 %): a statistic over 400 at 100000 passwords.
+    struct TShape {
+        const char *name;
+        std::vector<std::string> arguments;
+        int length;
+        std::vector<double> otherClasses;
+        std::vector<std::string> classes; // each password holds one of each
+    };
+    const auto cases = std::to_array<TShape>({
+        {"LettersDigits6", {"-e", "-n", "6", "100000"}, 6, {26, 26}, {kLower, kUpper, kDigits}},
+        {"AllClasses8",
+         {"-nse", "-l", "8", "-c", "100000"},
+         8,
+         {26, 26, 11},
+         {kLower, kUpper, kDigits, kSymbols}},
+    });
+    for (const auto &c : cases) {
+        const TRun run = RunCli(c.arguments);
+        ASSERT_EQ(run.Status, 0) << c.name << ": " << run.Err;
+        const auto lines = Lines(run.Out);
+        ASSERT_EQ(lines.size(), 100000U) << c.name;
+        std::vector<std::uint64_t> digitCounts(static_cast<std::size_t>(c.length) + 1, 0);
+        for (const auto &line : lines) {
+            ASSERT_EQ(line.size(), static_cast<std::size_t>(c.length));
+            for (const auto &characters : c.classes) {
+                ASSERT_NE(line.find_first_of(characters), std::string::npos)
+                    << c.name << ": " << line << " lacks one of " << characters;
+            }
+            ++digitCounts[static_cast<std::size_t>(std::count_if(
+                line.begin(), line.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))];
+        }
+        // Only the counts that can occur are cells (at least one digit, room for the others).
+        const auto expected = DigitCountDistribution(c.length, c.otherClasses);
+        std::vector<std::uint64_t> observed;
+        std::vector<double> probabilities;
+        for (std::size_t d = 0; d < expected.size(); ++d) {
+            if (expected[d] > 0.0) {
+                observed.push_back(digitCounts[d]);
+                probabilities.push_back(expected[d]);
+            } else {
+                EXPECT_EQ(digitCounts[d], 0U) << c.name << ": " << d << " digits";
+            }
+        }
+        const double p = QuorvaneTest::ChiSquarePValue(observed, probabilities);
+        EXPECT_GT(p, QuorvaneTest::kAlpha) << c.name << ": p = " << p;
     }
 }
 

@@ -1,17 +1,25 @@
 #include "CommonMethods.h"
 
+#include "ChiSquare.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <ostream>
 #include <random>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 using CommonMethods::GeneratePassword;
+using QuorvaneTest::kAlpha;
+using QuorvaneTest::UniformChiSquarePValue;
+using QuorvaneTest::UpperGammaQ;
 
 namespace {
 
@@ -48,66 +56,6 @@ const std::vector<PoolCase> &Cases()
     };
     return cases;
 }
-
-// Upper regularised incomplete gamma Q(a, x), the chi-square survival function for
-// a = df / 2 and x = statistic / 2. Series below a + 1, Lentz's continued fraction above.
-double UpperGammaQ(double a, double x)
-{
-    if (x <= 0.0) {
-        return 1.0;
-    }
-    const double logPrefix = a * std::log(x) - x - std::lgamma(a);
-    if (x < a + 1.0) {
-        double term = 1.0 / a;
-        double sum = term;
-        for (int n = 1; n < 10000 && std::fabs(term) > std::fabs(sum) * 1e-16; ++n) {
-            term *= x / (a + n);
-            sum += term;
-        }
-        return 1.0 - sum * std::exp(logPrefix);
-    }
-    constexpr double tiny = 1e-300;
-    double b = x + 1.0 - a;
-    double c = 1.0 / tiny;
-    double d = 1.0 / b;
-    double h = d;
-    for (int i = 1; i < 10000; ++i) {
-        const double an = -i * (i - a);
-        b += 2.0;
-        d = an * d + b;
-        d = std::fabs(d) < tiny ? tiny : d;
-        c = b + an / c;
-        c = std::fabs(c) < tiny ? tiny : c;
-        d = 1.0 / d;
-        const double delta = d * c;
-        h *= delta;
-        if (std::fabs(delta - 1.0) < 1e-16) {
-            break;
-        }
-    }
-    return std::exp(logPrefix) * h;
-}
-
-// p-value of Pearson's goodness-of-fit test of `counts` against the uniform distribution.
-double UniformChiSquarePValue(const std::vector<std::uint64_t> &counts)
-{
-    std::uint64_t total = 0;
-    for (const auto c : counts) {
-        total += c;
-    }
-    const double expected = static_cast<double>(total) / static_cast<double>(counts.size());
-    double statistic = 0.0;
-    for (const auto c : counts) {
-        const double diff = static_cast<double>(c) - expected;
-        statistic += diff * diff / expected;
-    }
-    const auto df = static_cast<double>(counts.size() - 1);
-    return UpperGammaQ(df / 2.0, statistic / 2.0);
-}
-
-// Every statistical check below rejects at p < kAlpha. Eight pool checks at 1e-7 each keep the
-// chance of a false alarm for the whole suite below 8e-7, under one in a million runs.
-constexpr double kAlpha = 1e-7;
 
 // Characters drawn per pool character in the distribution test: enough that a pool missing one
 // character or a byte-modulo bias gives a statistic far beyond the critical value.
@@ -231,4 +179,64 @@ TEST(Composer, LongRequestsAreHonoured)
         EXPECT_EQ(GeneratePassword(count, true, true, true).size(),
                   static_cast<std::size_t>(count));
     }
+}
+
+namespace {
+// Characters of each pool at each position in the per-position test: enough that a position
+// drawn from a part of the pool, or stuck on one character, stands far beyond the critical value.
+constexpr std::int32_t kPerPositionPerCharacter = 400;
+} // namespace
+
+TEST_P(ComposerPool, EveryPositionIsUniformOverThePool)
+{
+    // One chi-square per position of the longest password: a draw that fills some positions
+    // from a refill of the buffer, or from the same bytes as another, shows at that position.
+    constexpr std::size_t kLength = 60;
+    const auto &c = GetParam();
+    std::vector<std::vector<std::uint64_t>> counts(kLength,
+                                                   std::vector<std::uint64_t>(c.pool.size(), 0));
+    const auto passwords = static_cast<std::int64_t>(c.pool.size()) * kPerPositionPerCharacter;
+    for (std::int64_t n = 0; n < passwords; ++n) {
+        const auto password = GeneratePassword(kLength, c.numbers, c.symbols, c.uppercaseOnly);
+        ASSERT_EQ(password.size(), kLength);
+        for (std::size_t i = 0; i < kLength; ++i) {
+            const auto at = c.pool.find(password[i]);
+            ASSERT_NE(at, std::u16string::npos);
+            ++counts[i][at];
+        }
+    }
+    for (std::size_t i = 0; i < kLength; ++i) {
+        const double p = UniformChiSquarePValue(counts[i]);
+        EXPECT_GT(p, kAlpha) << "position " << i << " is not uniform (p = " << p << ")";
+    }
+}
+
+// The draw on its own, at the bounds the composer never reaches through the window's pools:
+// one value, the whole byte, and 129, where almost half the bytes are rejected.
+TEST(DrawIndexes, EveryBoundGivesUniformValuesBelowIt)
+{
+    for (const std::uint32_t bound : {1U, 2U, 129U, 255U, 256U}) {
+        std::vector<std::uint64_t> counts(bound, 0);
+        std::array<std::uint8_t, 200> indexes{};
+        const std::size_t fills = std::size_t{bound} * 5000U / indexes.size() + 1;
+        for (std::size_t n = 0; n < fills; ++n) {
+            CommonMethods::DrawIndexes(bound, indexes);
+            for (const std::uint8_t index : indexes) {
+                ASSERT_LT(index, bound);
+                ++counts[index];
+            }
+        }
+        if (bound > 1) {
+            const double p = UniformChiSquarePValue(counts);
+            EXPECT_GT(p, kAlpha) << "bound " << bound << " (p = " << p << ")";
+        }
+    }
+}
+
+TEST(DrawIndexes, RefusesBoundsOutsideAByte)
+{
+    std::array<std::uint8_t, 4> indexes{};
+    EXPECT_THROW(CommonMethods::DrawIndexes(0, indexes), std::invalid_argument);
+    EXPECT_THROW(CommonMethods::DrawIndexes(257, indexes), std::invalid_argument);
+    EXPECT_NO_THROW(CommonMethods::DrawIndexes(7, std::span<std::uint8_t>()));
 }

@@ -1,7 +1,8 @@
-# Builds the Debian package with CPack and checks its name, its control fields (the Depends line
-# comes from the linked shared libraries) and that it carries the program and the desktop files.
-#   cmake -DCPACK=<cpack> -DBUILD=<build> -DWORK=<scratch> -DVERSION=<version> -DAPP_ID=<id>
-#         -P CheckDebianPackage.cmake
+# Builds the Debian packages with CPack (two components: the window and the command line) and
+# checks their names, their control fields (the Depends lines come from the linked shared
+# libraries), what each carries, and that lintian finds nothing to say about them.
+#   cmake -DCPACK=<cpack> -DBUILD=<build> -DWORK=<scratch> -DVERSION=<debian version>
+#         -DAPP_ID=<id> -P CheckDebianPackage.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/Common.cmake)
 
 quorvane_require_tool(dpkg dpkg dpkg)
@@ -9,36 +10,98 @@ quorvane_require_tool(dpkg_deb dpkg-deb dpkg)
 # CPack's Debian generator runs these two to compute the dependencies.
 quorvane_require_tool(shlibdeps dpkg-shlibdeps dpkg-dev)
 quorvane_require_tool(file_tool file file)
+quorvane_require_tool(lintian lintian lintian)
 
 file(REMOVE_RECURSE ${WORK})
 quorvane_run(ignored ${CPACK} --config ${BUILD}/CPackConfig.cmake -G DEB -B ${WORK})
 
 quorvane_run(arch ${dpkg} --print-architecture)
 string(STRIP "${arch}" arch)
-set(deb ${WORK}/quorvane_${VERSION}_${arch}.deb)
-if(NOT EXISTS ${deb})
-    file(GLOB made ${WORK}/*.deb)
-    message(FATAL_ERROR "no ${deb}; CPack made: ${made}")
+set(window_deb ${WORK}/quorvane_${VERSION}_${arch}.deb)
+set(cli_deb ${WORK}/quorvane-cli_${VERSION}_${arch}.deb)
+foreach(deb ${window_deb} ${cli_deb})
+    if(NOT EXISTS ${deb})
+        file(GLOB made ${WORK}/*.deb)
+        message(FATAL_ERROR "no ${deb}; CPack made: ${made}")
+    endif()
+endforeach()
+
+# Control fields: present (a pattern) or absent (a pattern after "!").
+set(window_fields
+    "\nPackage: quorvane\n" "\nVersion: ${VERSION}\n" "\nArchitecture: ${arch}\n"
+    "\nMaintainer: [^\n]+<[^\n]+@[^\n]+>\n" "\nDepends: [^\n]*libqt6widgets6"
+    "\nDepends: [^\n]*fonts-liberation2" "\nRecommends: quorvane-cli\n"
+    "\nDescription: [^\n]+\n [^\n]+")
+# The command line is for machines without Qt: nothing of it may pull Qt in.
+set(cli_fields
+    "\nPackage: quorvane-cli\n" "\nVersion: ${VERSION}\n" "\nSource: quorvane\n"
+    "\nDepends: [^\n]*libsodium" "!libqt6" "!fonts-" "\nDescription: [^\n]*command line\n")
+foreach(deb_fields "${window_deb}=window_fields" "${cli_deb}=cli_fields")
+    string(REPLACE "=" ";" deb_fields "${deb_fields}")
+    list(GET deb_fields 0 deb)
+    list(GET deb_fields 1 fields)
+    quorvane_run(control ${dpkg_deb} --field ${deb})
+    foreach(pattern IN LISTS ${fields})
+        if(pattern MATCHES "^!(.*)")
+            if("\n${control}" MATCHES "${CMAKE_MATCH_1}")
+                message(SEND_ERROR "${deb}: the control fields have ${CMAKE_MATCH_1}:\n${control}")
+            endif()
+        elseif(NOT "\n${control}" MATCHES "${pattern}")
+            message(SEND_ERROR "${deb}: the control fields lack ${pattern}:\n${control}")
+        endif()
+    endforeach()
+endforeach()
+
+set(window_paths
+    ./usr/bin/quorvane
+    ./usr/share/applications/${APP_ID}.desktop
+    ./usr/share/metainfo/${APP_ID}.metainfo.xml
+    ./usr/share/icons/hicolor/256x256/apps/${APP_ID}.png
+    ./usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg
+    ./usr/share/man/man1/quorvane.1.gz
+    ./usr/share/doc/quorvane/copyright
+    ./usr/share/doc/quorvane/changelog.gz
+    ./usr/share/doc/quorvane/changelog.Debian.gz
+    "!./usr/bin/quorvane-cli")
+set(cli_paths
+    ./usr/bin/quorvane-cli
+    ./usr/share/man/man1/quorvane-cli.1.gz
+    ./usr/share/doc/quorvane-cli/copyright
+    ./usr/share/doc/quorvane-cli/changelog.gz
+    ./usr/share/doc/quorvane-cli/changelog.Debian.gz
+    "!./usr/bin/quorvane\n" "!./usr/share/applications/")
+foreach(deb_paths "${window_deb}=window_paths" "${cli_deb}=cli_paths")
+    string(REPLACE "=" ";" deb_paths "${deb_paths}")
+    list(GET deb_paths 0 deb)
+    list(GET deb_paths 1 paths)
+    quorvane_run(contents ${dpkg_deb} --contents ${deb})
+    foreach(path IN LISTS ${paths})
+        set(absent FALSE)
+        if(path MATCHES "^!(.*)")
+            set(absent TRUE)
+            set(path "${CMAKE_MATCH_1}")
+        endif()
+        string(REPLACE "." "\\." pattern "${path}")
+        if(NOT pattern MATCHES "\n$")
+            string(APPEND pattern "\n")
+        endif()
+        if(absent AND contents MATCHES " ${pattern}")
+            message(SEND_ERROR "${deb} should not carry ${path}")
+        elseif(NOT absent AND NOT contents MATCHES " ${pattern}")
+            message(SEND_ERROR "${deb} lacks ${path}:\n${contents}")
+        endif()
+    endforeach()
+endforeach()
+
+# Lintian with every tag it has, the informational and pedantic ones included. Any tag fails
+# the check: a finding is fixed, or, where it cannot apply to a package made outside Debian,
+# overridden in resources/debian/<package>.lintian-overrides with the reason. The one override
+# today is initial-upload-closes-no-bugs (no intent-to-package bug exists to close).
+execute_process(COMMAND ${lintian} -I -E --pedantic --tag-display-limit 0 ${window_deb} ${cli_deb}
+    RESULT_VARIABLE result OUTPUT_VARIABLE findings ERROR_VARIABLE lintian_errors)
+string(REGEX MATCHALL "(^|\n)[EWIPX]: [^\n]+" tags "${findings}")
+if(NOT result EQUAL 0 OR tags)
+    message(SEND_ERROR "lintian (${result}):\n${findings}\n${lintian_errors}")
+else()
+    message(STATUS "lintian -I -E --pedantic: no tags on ${window_deb} and ${cli_deb}")
 endif()
-
-quorvane_run(control ${dpkg_deb} --field ${deb})
-foreach(pattern
-        "\nPackage: quorvane\n" "\nVersion: ${VERSION}\n" "\nArchitecture: ${arch}\n"
-        "\nMaintainer: [^\n]+<[^\n]+@[^\n]+>\n" "\nDepends: [^\n]*libqt6widgets6")
-    if(NOT "\n${control}" MATCHES "${pattern}")
-        message(SEND_ERROR "the package's control fields lack ${pattern}:\n${control}")
-    endif()
-endforeach()
-
-quorvane_run(contents ${dpkg_deb} --contents ${deb})
-foreach(path
-        ./usr/bin/quorvane
-        ./usr/share/applications/${APP_ID}.desktop
-        ./usr/share/metainfo/${APP_ID}.metainfo.xml
-        ./usr/share/icons/hicolor/256x256/apps/${APP_ID}.png
-        ./usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg)
-    string(REPLACE "." "\\." pattern "${path}")
-    if(NOT contents MATCHES " ${pattern}\n")
-        message(SEND_ERROR "the package lacks ${path}:\n${contents}")
-    endif()
-endforeach()

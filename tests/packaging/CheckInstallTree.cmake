@@ -1,5 +1,5 @@
-# Installs the build into a scratch prefix and checks what a desktop needs of it: the program in
-# bin/, a menu entry that starts it and names an installed icon, the hicolor icons at the sizes
+# Installs the build into a scratch prefix and checks what a desktop needs of it: the programs in
+# bin/ with their manual pages and doc folders, a menu entry that starts it and names an installed icon, the hicolor icons at the sizes
 # their folders say, the scalable icon, and AppStream metadata that agrees with the tree.
 #   cmake -DBUILD=<build> -DPREFIX=<scratch>/usr -DAPP_ID=<id> -DSIZES=16;24;... -P CheckInstallTree.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/Common.cmake)
@@ -12,7 +12,11 @@ quorvane_run(ignored ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX})
 set(desktop ${PREFIX}/share/applications/${APP_ID}.desktop)
 set(metainfo ${PREFIX}/share/metainfo/${APP_ID}.metainfo.xml)
 set(hicolor ${PREFIX}/share/icons/hicolor)
-foreach(file ${PREFIX}/bin/quorvane ${desktop} ${metainfo} ${hicolor}/scalable/apps/${APP_ID}.svg)
+foreach(file ${PREFIX}/bin/quorvane ${PREFIX}/bin/quorvane-cli ${desktop} ${metainfo}
+        ${hicolor}/scalable/apps/${APP_ID}.svg
+        ${PREFIX}/share/man/man1/quorvane.1.gz ${PREFIX}/share/man/man1/quorvane-cli.1.gz
+        ${PREFIX}/share/doc/quorvane/copyright ${PREFIX}/share/doc/quorvane/changelog.gz
+        ${PREFIX}/share/doc/quorvane-cli/copyright ${PREFIX}/share/doc/quorvane-cli/changelog.gz)
     if(NOT EXISTS ${file})
         message(SEND_ERROR "not installed: ${file}")
     endif()

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLabel>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
@@ -107,26 +108,35 @@ private slots:
         QTest::addColumn<QRect>("drawn");
         // Labels and check boxes may grow to fit their caption in a wider font than the form's.
         QTest::addColumn<bool>("fitsCaption");
+        // A field and the rest of its row move right when its label's text, in a wider font,
+        // would reach under the field where the form has it: the label, and that place.
+        QTest::addColumn<QString>("pushedBy");
+        QTest::addColumn<int>("rowStart");
 
         const QString window = QStringLiteral("frmMain");
         const QString password = QStringLiteral("RzGroupBox2");
         const QString options = QStringLiteral("RzGroupBox1");
-        QTest::newRow("RzGroupBox2") << window << QRect(6, 6, 265, 61) << false;
-        QTest::newRow("RzLabel2") << password << QRect(18, 25, 53, 15) << true;
-        QTest::newRow("edtPassword") << password << QRect(78, 23, 175, 23) << false;
-        QTest::newRow("RzGroupBox1") << window << QRect(6, 71, 265, 104) << false;
-        QTest::newRow("RzLabel1") << options << QRect(18, 25, 76, 15) << true;
-        QTest::newRow("edtCharacterCount") << options << QRect(102, 23, 49, 23) << false;
-        QTest::newRow("RzLabel3") << options << QRect(162, 25, 54, 15) << true;
-        QTest::newRow("chkNumbers") << options << QRect(18, 56, 106, 17) << true;
-        QTest::newRow("chkSymbols") << options << QRect(144, 56, 102, 17) << true;
-        QTest::newRow("chkUppercaseOnly") << options << QRect(18, 77, 98, 17) << true;
-        QTest::newRow("btnGeneratePassword") << window << QRect(282, 4, 70, 23) << false;
-        QTest::newRow("btnCopy") << window << QRect(282, 32, 70, 23) << false;
-        QTest::newRow("btnExit") << window << QRect(282, 59, 70, 24) << false;
-        QTest::newRow("Image1") << window << QRect(284, 111, 64, 64) << false;
-        QTest::newRow("RzLabel4") << window << QRect(-2, 187, 352, 15) << false;
-        QTest::newRow("RzURLLabel1") << window << QRect(6, 206, 344, 12) << false;
+        QTest::newRow("RzGroupBox2") << window << QRect(6, 6, 265, 61) << false << QString() << 0;
+        QTest::newRow("RzLabel2") << password << QRect(18, 25, 53, 15) << true << QString() << 0;
+        QTest::newRow("edtPassword")
+            << password << QRect(78, 23, 175, 23) << false << QStringLiteral("RzLabel2") << 78;
+        QTest::newRow("RzGroupBox1") << window << QRect(6, 71, 265, 104) << false << QString() << 0;
+        QTest::newRow("RzLabel1") << options << QRect(18, 25, 76, 15) << true << QString() << 0;
+        QTest::newRow("edtCharacterCount")
+            << options << QRect(102, 23, 49, 23) << false << QStringLiteral("RzLabel1") << 102;
+        QTest::newRow("RzLabel3") << options << QRect(162, 25, 54, 15) << true
+                                  << QStringLiteral("RzLabel1") << 102;
+        QTest::newRow("chkNumbers") << options << QRect(18, 56, 106, 17) << true << QString() << 0;
+        QTest::newRow("chkSymbols") << options << QRect(144, 56, 102, 17) << true << QString() << 0;
+        QTest::newRow("chkUppercaseOnly")
+            << options << QRect(18, 77, 98, 17) << true << QString() << 0;
+        QTest::newRow("btnGeneratePassword")
+            << window << QRect(282, 4, 70, 23) << false << QString() << 0;
+        QTest::newRow("btnCopy") << window << QRect(282, 32, 70, 23) << false << QString() << 0;
+        QTest::newRow("btnExit") << window << QRect(282, 59, 70, 24) << false << QString() << 0;
+        QTest::newRow("Image1") << window << QRect(284, 111, 64, 64) << false << QString() << 0;
+        QTest::newRow("RzLabel4") << window << QRect(-2, 187, 352, 15) << false << QString() << 0;
+        QTest::newRow("RzURLLabel1") << window << QRect(6, 206, 344, 12) << false << QString() << 0;
     }
 
     void controlsStandWhereDrawn()
@@ -134,13 +144,25 @@ private slots:
         QFETCH(QString, parent);
         QFETCH(QRect, drawn);
         QFETCH(bool, fitsCaption);
+        QFETCH(QString, pushedBy);
+        QFETCH(int, rowStart);
 
         const auto *control =
             form->findChild<QWidget *>(QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(control != nullptr);
         QCOMPARE(control->parentWidget()->objectName(), parent);
         const QRect actual = control->geometry();
-        QCOMPARE(actual.topLeft(), drawn.topLeft());
+        if (pushedBy.isEmpty() || actual.x() == drawn.x()) {
+            QCOMPARE(actual.topLeft(), drawn.topLeft());
+        } else {
+            const auto *label = form->findChild<QLabel *>(pushedBy);
+            QVERIFY(label != nullptr);
+            const int textEnd = label->x() + label->contentsRect().left() +
+                                label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(actual.x() > drawn.x() && textEnd >= rowStart,
+                     "moved right though its label's text fits before it");
+            QCOMPARE(actual.y(), drawn.y());
+        }
         QCOMPARE(actual.height(), drawn.height());
         if (fitsCaption) {
             QVERIFY(actual.width() >= drawn.width());
