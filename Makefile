@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two commands of the README, wrapped around the CMake presets.
 #   make run   installs what is missing, builds Release and starts the window (scripts/run)
 #   make test  installs what is missing and runs every check and test suite headless (scripts/test)

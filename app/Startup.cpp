@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Startup.h"
 
 #include "Application.h"
@@ -172,10 +173,12 @@ int RunQuorvane(int &argc, char **argv, const std::function<void(TfrmMain &)> &w
     TApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
     // Ties the window to its menu entry and icon on Wayland and in docks.
     TApplication::setDesktopFileName(QStringLiteral("org.quorvane.Quorvane"));
-    // Before any window: the message box and the tooltips then share the form's font.
-    TApplication::setFont(FormFont::Font());
     // The result does not matter: without the style the program works in the default look.
     static_cast<void>(TStyleManager::TrySetStyle(QStringLiteral("Carbon"), true));
+    // Before any window, so the message box and the tooltips share the form's font; after the
+    // style, because setting a style refills the per-class fonts from the platform (the message
+    // box's and the tooltip's on Windows) and only the application font clears them.
+    TApplication::setFont(FormFont::Font());
 
     TfrmMain frmMain;
     // Once the window exists and before it is shown: given earlier, the icon would reach the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "StyleManager.h"
 
 #include "StoredPictures.h"

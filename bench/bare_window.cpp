@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The toolkit's floor for the start-up and memory benchmarks: one fixed 356 x 224 window with one
 // label and one button, so that fonts and text rendering are paid as in any dialog.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time per password: the widest pool (letters, digits and symbols: 73 characters) at the window's
 // default and longest lengths, and 16 characters from letters and digits (62 characters), the
 // pool of `pwgen -s`; and the command line's composer at 16 characters from the widest pool, with

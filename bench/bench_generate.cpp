@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Latency of the Generate command inside the process: from a mouse click on btnGeneratePassword
 // to edtPassword holding a new password, over many clicks on Qt's offscreen platform.
 //

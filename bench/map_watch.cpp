@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts a program on the X display and reports the time from its start to the map of its main
 // window and to the first frame drawn into it, with its peak resident memory (VmHWM) at each.
 //

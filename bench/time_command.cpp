@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times a whole command, start to exit, with its standard output thrown away.
 //
 //   bench_time_command [--runs N] [--warmup N] -- PROGRAM [ARGUMENT...]

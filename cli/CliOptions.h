@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of quorvane-cli: its options, their bounds and a small portable parser that
 // behaves like getopt_long (Windows has no getopt).
 #pragma once

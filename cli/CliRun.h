@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What quorvane-cli does once the process is set up: read the options, then write the help, the
 // version or the passwords.
 #pragma once

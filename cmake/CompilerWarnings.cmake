@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # quorvane_warnings: an interface target that every target of our own links privately, so the
 # flags reach our sources and never the toolkit's headers (those come in as system includes).
 add_library(quorvane_warnings INTERFACE)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install rules and the Debian packages: the programs in bin/, and on Linux and the BSDs the
 # window's desktop entry, hicolor icons and AppStream metadata, the manual pages, the copyright
 # file and the changelog under share/. Everything belongs to one of two components, which CPack

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CrashReportFile.h"
 
 #include "CrashFileIo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CrashReportText.h"
 
 #include "CrashReportFile.h"

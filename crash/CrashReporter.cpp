@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CrashReporter.h"
 
 #include "CrashReportFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FormMain.h"
 
 #include "CommonMethods.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PasswordEdit.h"
 
 #include "SecretClipboard.h"

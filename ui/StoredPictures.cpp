@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "StoredPictures.h"
 
 #include <QImageReader>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exceptions escaping event handlers under the real application object: each one appends a
 // report, nothing is shown, and the window goes on working.
 #include "Application.h"

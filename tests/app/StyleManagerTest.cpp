@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The style manager: Carbon applied to the whole application and to the real window, and a
 // style that is missing or unreadable leaving the look alone.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of quorvane-cli, called in-process: what each argument list means, the exact
 // message and status of every kind of bad input, and the strength line.
 #include "CliOptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built quorvane-cli as a child process: the properties of what it prints, its status
 // for bad input and how it ends when standard output cannot be written.
 #include "ChiSquare.h"

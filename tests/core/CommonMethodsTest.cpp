@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CommonMethods.h"
 
 #include "ChiSquare.h"

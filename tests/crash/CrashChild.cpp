@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program that fails on purpose, run as a child by the fatal-fault test. It installs the
 // reporter as the program does, generates a password and keeps it in memory (on the stack and
 // on the heap), writes it to the file named by its second argument for the test to look for,

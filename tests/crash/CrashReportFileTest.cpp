@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report file: appended, held to its cap by whole reports, robust against files that are
 // not ours, shared safely by two processes, and silent when it cannot be written.
 #include "CrashReportFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fatal faults: a child process that fails writes one report and then ends with its own
 // signal, and the password it held is nowhere in that report.
 #include "ReportFileReading.h"

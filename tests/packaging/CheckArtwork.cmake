@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks the committed renders: the Windows icon holds 16 square images from 16 x 16 to
 # 256 x 256 whose image data agree with the directory, and every PNG has the size its name says,
 # with an alpha channel, and each undecoded icon image holds exactly its pixels.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Builds the Debian packages with CPack (two components: the window and the command line) and
 # checks their names, their control fields (the Depends lines come from the linked shared
 # libraries), what each carries, and that lintian finds nothing to say about them.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Validates the desktop entry with desktop-file-validate. Errors and warnings fail the check;
 # hints (suggestions beyond the standard) do not. Then starts the program on a private X server
 # and checks that its window's WM_CLASS class is the entry's StartupWMClass, which is how X11

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch prefix and checks what a desktop needs of it: the programs in
 # bin/ with their manual pages and doc folders, a menu entry that starts it and names an installed icon, the hicolor icons at the sizes
 # their folders say, the scalable icon, and AppStream metadata that agrees with the tree.

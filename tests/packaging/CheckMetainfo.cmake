@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Validates the AppStream metadata without network access (the screenshot's address is not
 # fetched).
 #   cmake -DMETAINFO=<file.metainfo.xml> -P CheckMetainfo.cmake

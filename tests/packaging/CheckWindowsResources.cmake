@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compiles the configured Windows resource script with the MinGW resource compiler, as a Windows
 # build would, and reads the result back: the icon MAINICON with its 16 images, the manifest as
 # resource 1 of type 24, and the version record with the project's version.

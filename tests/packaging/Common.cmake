@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers shared by the packaging checks, which run as `cmake -P` scripts.
 
 # Finds a tool the check needs; a missing tool fails the check and names the Debian package.

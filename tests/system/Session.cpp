@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One whole session of the real program, driven through its widgets: start-up, Generate, Copy
 // (its box answered), Exit. check-session.sh runs it under strace to see what the program does
 // to the system beyond its window.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one whole window session (start-up, Generate, Copy with its box answered, Exit) under
 # strace and fails if the program opened a network socket, started another program, or wrote
 # anything into the user's folders.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test tool: puts a text on the system clipboards the way the program does and keeps them until
 // its standard input closes, so that another process can look at what they offer.
 //   quorvane_clipboard_holder settext TEXT  through SecretClipboard::SetText

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the user types into the length field is what Generate uses, settled into 6..60 first,
 // whether or not the click moved the focus out of the field.
 

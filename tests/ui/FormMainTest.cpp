@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window driven as a user drives it: real clicks, keys and focus changes on the
 // offscreen platform.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Answers every message box that opens while it lives, so a test never blocks on one, and

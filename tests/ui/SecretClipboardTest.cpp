@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SecretClipboard.h"
 #include "SecretDataCheck.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What secret-marked clipboard data must hold on each platform, written out independently of
 // the code under test, and a check of a QMimeData against it.
 #pragma once

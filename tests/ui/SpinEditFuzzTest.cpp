@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeded random input for the length field: keys, pastes, input-method text, the wheel, the spin
 // buttons, clicks and focus changes, thousands of sequences of them. After every event the text
 // has the field's form; typed characters, pastes, steps and every commit give exactly what the

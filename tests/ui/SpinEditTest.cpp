@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The length field driven as a user drives it: typed keys, focus leaving by every route, the
 // step keys, the wheel and the spin buttons, and pastes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link label: how it looks, and that a click, and only a click, opens its address.
 
 #include "UrlLabel.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks on a real X11 server (Xvfb) what other programs see of the clipboards: the text and the
 # secret hint, after SecretClipboard::SetText and after the field's own copy and selection. First
 # runs the given Qt Test executables on that server, where the selection clipboard exists, and
