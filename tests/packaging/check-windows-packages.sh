@@ -8,6 +8,8 @@
 #   installed window starts and its Exit button ends it; the uninstaller (/S) removes all of it.
 #   check-windows-packages.sh ZIP SETUP
 set -euo pipefail
+# shellcheck source=../../scripts/private-xvfb.bash
+source "$(dirname "$0")/../../scripts/private-xvfb.bash"
 zip=$1 setup=$2
 
 fail() {
@@ -36,14 +38,7 @@ export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= WINEARCH=win64
 # Nothing of the build's own: the programs must find their DLLs and plugins by themselves.
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" </dev/null >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_private_xvfb "$work" 1024x768x24 || fail "no X server"
 
 wineboot --init >/dev/null 2>&1
 wineserver -w

@@ -4,6 +4,8 @@
 # the X server holds it, in xprop's form: WM_CLASS(STRING) = "instance", "class".
 #   window-class.sh PROGRAM
 set -euo pipefail
+# shellcheck source=../../scripts/private-xvfb.bash
+source "$(dirname "$0")/../../scripts/private-xvfb.bash"
 
 program=$1
 for tool in Xvfb xwininfo xprop timeout; do
@@ -29,16 +31,7 @@ fail() {
     exit 1
 }
 
-# Xvfb takes a free display number itself and writes it to descriptor 3 once it accepts clients.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+start_private_xvfb "$work" 640x480x24 || fail "no X server"
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$work/runtime
 export HOME=$work/home XDG_STATE_HOME=$work/home/.local/state

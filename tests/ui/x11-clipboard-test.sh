@@ -6,6 +6,8 @@
 # fails if any of their tests skips.
 #   x11-clipboard-test.sh HOLDER [QT_TEST...]
 set -euo pipefail
+# shellcheck source=../../scripts/private-xvfb.bash
+source "$(dirname "$0")/../../scripts/private-xvfb.bash"
 
 holder=$1
 shift
@@ -32,16 +34,7 @@ fail() {
     exit 1
 }
 
-# Xvfb takes a free display number itself and writes it to descriptor 3 once it accepts clients.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+start_private_xvfb "$work" 640x480x24 || fail "no X server"
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
