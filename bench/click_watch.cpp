@@ -16,6 +16,8 @@
 // moved onto the click point and the window is left until it has been quiet for a while, so that
 // start-up painting and the hover highlight are not counted; each click likewise waits for the
 // window to be quiet before it is sent. Times come from CLOCK_MONOTONIC.
+#include "WatchCommon.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
@@ -43,23 +45,14 @@
 
 namespace {
 
+using WatchCommon::EndProgram;
+using WatchCommon::IgnoreXError;
+using WatchCommon::NowMicroseconds;
+
 constexpr std::int64_t kClickTimeoutUs = 2'000'000;
 constexpr std::int64_t kSettleUs = 300'000; // quiet before the clicks start
 constexpr std::int64_t kBetweenUs = 20'000; // quiet before each click
 constexpr std::int64_t kStartTimeoutUs = 20'000'000;
-
-std::int64_t NowMicroseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 +
-           static_cast<std::int64_t>(now.tv_nsec) / 1'000;
-}
-
-int IgnoreXError(Display * /*display*/, XErrorEvent * /*error*/)
-{
-    return 0;
-}
 
 int Fail(const std::string &message)
 {
@@ -187,23 +180,6 @@ std::optional<long> WindowPid(Display *display, Atom netWmPid, Window window)
     return pid;
 }
 
-void EndProgram(pid_t pid)
-{
-    kill(pid, SIGTERM);
-    const std::int64_t deadline = NowMicroseconds() + 2'000'000;
-    int status = 0;
-    while (NowMicroseconds() < deadline) {
-        const pid_t waited = waitpid(pid, &status, WNOHANG);
-        if (waited == pid || (waited < 0 && errno != EINTR)) {
-            return;
-        }
-        usleep(2'000);
-    }
-    kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
 bool Intersects(const XRectangle &a, const XRectangle &b)
 {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
@@ -301,7 +277,7 @@ int main(int argc, char *argv[])
     if (!options) {
         return Usage();
     }
-    signal(SIGPIPE, SIG_IGN);
+    static_cast<void>(signal(SIGPIPE, SIG_IGN));
 
     Display *display = XOpenDisplay(nullptr);
     if (display == nullptr) {

@@ -17,6 +17,8 @@
 // program is stopped while its VmHWM is read; the stopped time is not counted. Then it is ended
 // with SIGTERM (SIGKILL if it has not gone within two seconds) and reaped. Times come from
 // CLOCK_MONOTONIC.
+#include "WatchCommon.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 
@@ -45,26 +47,15 @@
 
 namespace {
 
+using WatchCommon::EndProgram;
+using WatchCommon::IgnoreXError;
+using WatchCommon::NowMicroseconds;
+
 volatile std::sig_atomic_t interrupted = 0;
 
 void OnInterrupt(int /*signal*/)
 {
     interrupted = 1;
-}
-
-std::int64_t NowMicroseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 +
-           static_cast<std::int64_t>(now.tv_nsec) / 1'000;
-}
-
-// A window can be destroyed between its map and our look at its properties; that is not an error
-// of ours, and Xlib's default handler would end the watcher.
-int IgnoreXError(Display * /*display*/, XErrorEvent * /*error*/)
-{
-    return 0;
 }
 
 struct Property {
@@ -135,26 +126,6 @@ bool IsProgramWindow(Display *display, const Atoms &atoms, const XMapEvent &map,
         return false;
     }
     return !title || WindowTitle(display, atoms, map.window) == *title;
-}
-
-// Ends the program: SIGTERM (and SIGCONT, should it be stopped), SIGKILL after two seconds, then
-// reaps it.
-void EndProgram(pid_t pid)
-{
-    kill(pid, SIGTERM);
-    kill(pid, SIGCONT);
-    const std::int64_t deadline = NowMicroseconds() + 2'000'000;
-    int status = 0;
-    while (NowMicroseconds() < deadline) {
-        const pid_t waited = waitpid(pid, &status, WNOHANG);
-        if (waited == pid || (waited < 0 && errno != EINTR)) {
-            return;
-        }
-        usleep(2'000);
-    }
-    kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
 }
 
 std::optional<long long> PeakResidentKib(pid_t pid)
