@@ -58,4 +58,9 @@ void CloseReport(TReport &report) noexcept;
 using TChangeHook = bool (*)(std::size_t &length);
 void SetChangeHook(TChangeHook hook) noexcept;
 
+// For the platform files, before each such operation: whether it may go ahead, and for a write
+// how many of its length bytes (CrashFileIo.cpp).
+bool Allowed(std::size_t &length) noexcept;
+bool Allowed() noexcept;
+
 } // namespace CrashReport::FileIo

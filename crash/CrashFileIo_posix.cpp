@@ -21,21 +21,6 @@ namespace {
 
 constexpr std::string_view kReplacementSuffix = ".new";
 
-TChangeHook changeHook = nullptr;
-
-// Whether a write of length bytes may go ahead, and how many of them (a test's hook decides).
-bool Allowed(std::size_t &length)
-{
-    return changeHook == nullptr || changeHook(length);
-}
-
-// Whether an operation that writes no bytes may go ahead.
-bool Allowed()
-{
-    std::size_t none = 0;
-    return Allowed(none);
-}
-
 bool MakeFolders(const char *folder)
 {
     std::array<char, PATH_MAX> path{};
@@ -303,11 +288,6 @@ void CloseReport(TReport &report) noexcept
 {
     close(report.file);
     close(report.folder);
-}
-
-void SetChangeHook(TChangeHook hook) noexcept
-{
-    changeHook = hook;
 }
 
 } // namespace CrashReport::FileIo

@@ -40,21 +40,6 @@ bool MakeFolders(const char *folder)
     }
 }
 
-TChangeHook changeHook = nullptr;
-
-// Whether a write of length bytes may go ahead, and how many of them (a test's hook decides).
-bool Allowed(std::size_t &length)
-{
-    return changeHook == nullptr || changeHook(length);
-}
-
-// Whether an operation that writes no bytes may go ahead.
-bool Allowed()
-{
-    std::size_t none = 0;
-    return Allowed(none);
-}
-
 // Opens the file at path itself, never what a link there points to.
 HANDLE OpenExisting(const wchar_t *path)
 {
@@ -248,11 +233,6 @@ void DiscardReplacement(TReport &report, THandle replacement) noexcept
 void CloseReport(TReport &report) noexcept
 {
     CloseHandle(report.file);
-}
-
-void SetChangeHook(TChangeHook hook) noexcept
-{
-    changeHook = hook;
 }
 
 } // namespace CrashReport::FileIo
