@@ -7,6 +7,7 @@
 // Prints "clicks=N median_us=X p99_us=Y". The window wears the Carbon style, as in the program,
 // since the style decides what a repaint of the button and the field costs. The widgets are found
 // by their object names, so a window that does not have them yet prints "n/a (...)" and exits 0.
+#include "ClickLatencies.h"
 #include "FormMain.h"
 #include "StyleManager.h"
 
@@ -15,15 +16,14 @@
 #include <QPushButton>
 #include <QtTest/QTest> // module-qualified: found through the Qt include root alone
 
-#include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,13 +106,6 @@ int main(int argc, char *argv[])
         }
     }
 
-    std::sort(latencies.begin(), latencies.end());
-    const std::size_t count = latencies.size();
-    const double median = count % 2 == 1 ? latencies[count / 2]
-                                         : (latencies[count / 2 - 1] + latencies[count / 2]) / 2.0;
-    // Nearest rank: the smallest latency that at least 99 % of the clicks did not exceed.
-    const auto rank = static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(count)));
-    const double p99 = latencies[std::max<std::size_t>(rank, 1) - 1];
-    std::printf("clicks=%zu median_us=%.1f p99_us=%.1f\n", count, median, p99);
+    PrintClickLatencies(std::move(latencies));
     return 0;
 }

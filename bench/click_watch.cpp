@@ -16,6 +16,7 @@
 // moved onto the click point and the window is left until it has been quiet for a while, so that
 // start-up painting and the hover highlight are not counted; each click likewise waits for the
 // window to be quiet before it is sent. Times come from CLOCK_MONOTONIC.
+#include "ClickLatencies.h"
 #include "WatchCommon.h"
 
 #include <X11/Xlib.h>
@@ -31,7 +32,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +41,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -368,13 +369,6 @@ int main(int argc, char *argv[])
     EndProgram(pid);
     XCloseDisplay(display);
 
-    std::sort(latencies.begin(), latencies.end());
-    const std::size_t count = latencies.size();
-    const double median = count % 2 == 1 ? latencies[count / 2]
-                                         : (latencies[count / 2 - 1] + latencies[count / 2]) / 2.0;
-    // Nearest rank: the smallest latency that at least 99 % of the clicks did not exceed.
-    const auto rank = static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(count)));
-    const double p99 = latencies[std::max<std::size_t>(rank, 1) - 1];
-    std::printf("clicks=%zu median_us=%.1f p99_us=%.1f\n", count, median, p99);
+    PrintClickLatencies(std::move(latencies));
     return 0;
 }
