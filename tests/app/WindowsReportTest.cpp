@@ -3,7 +3,9 @@
 // handler gives one report in %LOCALAPPDATA%\Quorvane\exceptionreport.txt and the window goes
 // on; the file keeps to its cap, also with two processes appending at once; a fatal fault of a
 // child process is reported through the unhandled-exception filter, the process ends, and the
-// password it held is not in the report.
+// password it held is not in the report; a fault of the real program (a thread started at
+// address 0 in quorvane.exe) gives a report with every section filled and the program's own
+// frames named.
 #include "Application.h"
 #include "CommonMethods.h"
 #include "CrashReportFile.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -22,6 +25,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 namespace {
 
@@ -90,6 +95,36 @@ int RunChild(const QStringList &arguments)
     return 2;
 }
 
+// The fault's code in the report is the bytes of this program's own image: the child is this
+// executable, so the same offset from the image's start holds the same bytes here.
+void CheckCodeAroundFault(const QByteArray &report)
+{
+    const QRegularExpression faultAt("\\nException code: 0x[0-9a-f]{8} at (0x[0-9a-f]+)\\n");
+    const QRegularExpressionMatch fault = faultAt.match(QString::fromUtf8(report));
+    QVERIFY(fault.hasMatch());
+    const QString address = fault.captured(1);
+    const QRegularExpression imageBase(
+        "\\n  (0x[0-9a-f]{12,}) [^\\n]*\\\\test_windows_report\\.exe\\n",
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch image = imageBase.match(QString::fromUtf8(report));
+    QVERIFY2(image.hasMatch(), "the modules list this program");
+    bool ok = false;
+    const std::uintptr_t offset =
+        address.toULongLong(&ok, 16) - image.captured(1).toULongLong(nullptr, 16);
+    QVERIFY(ok);
+    const auto *here = reinterpret_cast<const unsigned char *>(GetModuleHandleW(nullptr)) + offset;
+    // The faulting byte is marked, with its neighbours on its line.
+    const QByteArray marked = '[' + QByteArray::number(*here, 16).rightJustified(2, '0') + ']';
+    const qsizetype code = report.indexOf("\nCode around " + address.toLatin1() + ":\n");
+    QVERIFY2(code >= 0, report.constData());
+    const qsizetype codeEnd = report.indexOf("\nCall stack", code);
+    const QByteArray dump = report.mid(code, codeEnd - code);
+    QVERIFY2(dump.contains(marked), dump.constData());
+    QCOMPARE(dump.count('['), 1);
+    // 32 bytes on each side, in rows of 16 with their addresses.
+    QCOMPARE(dump.count(' ') - 2 * dump.count('\n'), 64);
+}
+
 QProcess *StartChild(const QStringList &arguments)
 {
     auto *child = new QProcess;
@@ -109,6 +144,7 @@ private slots:
     void exceptionFromHandlerIsReportedAndWindowGoesOn();
     void fileKeepsToItsCapWithTwoWriters();
     void fatalFaultIsReportedAndEndsProcess();
+    void faultOfTheProgramFillsEverySection();
 };
 
 void TWindowsReportTest::init()
@@ -195,6 +231,7 @@ void TWindowsReportTest::fatalFaultIsReportedAndEndsProcess()
     QCOMPARE(SplitReports(content).size(), 1);
     QVERIFY(content.contains("\nException code: 0xc0000005 at 0x"));
     QVERIFY2(content.endsWith(kEndLine), content.right(300).constData());
+    CheckCodeAroundFault(content);
 
     // No 8 characters in a row of the 60-character password appear, in either encoding. With
     // 72 equally likely characters, a given run matches given report bytes by chance with
@@ -212,6 +249,90 @@ void TWindowsReportTest::fatalFaultIsReportedAndEndsProcess()
         QVERIFY2(!content.contains(piece) && !content.contains(wide),
                  "the report holds part of the password");
     }
+}
+
+void TWindowsReportTest::faultOfTheProgramFillsEverySection()
+{
+    // The real program, from the build (a Unix path under Wine).
+    QString program = qEnvironmentVariable("QUORVANE_PROGRAM");
+    QVERIFY2(!program.isEmpty(), "QUORVANE_PROGRAM names quorvane.exe");
+    if (program.startsWith('/')) {
+        program.prepend("Z:");
+    }
+    QProcess window;
+    window.setProgram(program);
+    window.start();
+    QVERIFY2(window.waitForStarted(30000), qPrintable(window.errorString()));
+    const QString pid = QString::number(window.processId());
+    HANDLE process =
+        OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION |
+                        PROCESS_VM_READ | PROCESS_VM_WRITE | SYNCHRONIZE,
+                    FALSE, static_cast<DWORD>(pid.toULong()));
+    QVERIFY(process != nullptr);
+    // Idle once its window is up and its event loop waits: the reporter is in place by then.
+    const DWORD idle = WaitForInputIdle(process, 60000);
+    DWORD faultingThread = 0;
+    HANDLE thread =
+        idle == 0 ? CreateRemoteThread(process, nullptr, 0, nullptr, nullptr, 0, &faultingThread)
+                  : nullptr;
+    if (thread != nullptr) {
+        CloseHandle(thread);
+    }
+    CloseHandle(process);
+    QCOMPARE(idle, DWORD{0});
+    QVERIFY(faultingThread != 0);
+    QVERIFY(window.waitForFinished(60000));
+    QCOMPARE(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(window.exitCode())),
+             kAccessViolation);
+
+    const QByteArray report = ReadWhole(ReportFile());
+    QCOMPARE(SplitReports(report).size(), 1);
+    QVERIFY2(report.endsWith(kEndLine), report.right(300).constData());
+    QVERIFY2(!report.contains("not listed"), report.constData());
+    const QString tid = QString::number(faultingThread);
+    // Every section, by a pattern each.
+    struct TSection {
+        const char *what;
+        QString pattern;
+    };
+    const std::vector<TSection> sections = {
+        {"header", "\\nProgram: Quorvane [0-9.]+, process " + pid +
+                       "\\nSystem: Windows [0-9]+\\.[0-9]+\\.[0-9]+[^\\n]*\\n"},
+        {"fault", "\\nException code: 0xc0000005 at 0x0\\n"},
+        {"failing thread", "\\nThread: " + tid + "\\n"},
+        {"threads", "\\nThreads:\\n(  [0-9]+ priority -?[0-9]+[^\\n]*\\n)+"},
+        {"main thread", "\\n  [0-9]+ priority -?[0-9]+ \\(main thread\\)\\n"},
+        {"failing thread listed", "\\n  " + tid + " priority -?[0-9]+  <- failed\\n"},
+        {"registers", "\\nRegisters:\\n  rax 0x[0-9a-f]{16}[^\\n]*\\n(  [^\\n]+\\n){3}"
+                      "  rip 0x0000000000000000  efl 0x[0-9a-f]{8}\\n"},
+        {"code", "\\nCode around 0x0:\\n  not in the code of a loaded file\\n"},
+        {"call stack", "\\nCall stack \\(of the failing thread\\):\\n"},
+        // The reporter's own frames are the program's: named from its table.
+        {"named frame", "\\n  quorvane\\.exe\\+0x[0-9a-f]+ CrashReport::Reporter::AddSections\\("
+                        "[^\\n]*\\)\\+0x[0-9a-f]+ \\[0x[0-9a-f]+\\]\\n"},
+        {"library frame",
+         "\\n  (?i:ntdll|kernel32|kernelbase)\\.dll\\+0x[0-9a-f]+ \\[0x[0-9a-f]+\\]\\n"},
+        // The thread started at 0: a frame in no module.
+        {"bare frame", "\\n  \\[0x0\\]\\n"},
+        {"hardware", "\\nHardware:\\n  Processor: [^\\n]+\\n  Processor architecture: x64\\n"
+                     "  Logical processors: [1-9][0-9]*\\n  Memory: [1-9][0-9]* MiB\\n"},
+        {"modules", "\\nModules:\\n  0x[0-9a-f]{12,} [^\\n]*\\\\quorvane\\.exe\\n"},
+        {"module Qt", "\\n  0x[0-9a-f]{12,} [^\\n]*\\\\Qt6Core\\.dll\\n"},
+        {"processes", "\\nProcesses:\\n(  [0-9]+ [^\\n]+\\n)+"},
+        {"this process", "\\n  " + pid + " quorvane\\.exe\\n"},
+        {"the parent", "\\n  " + QString::number(QCoreApplication::applicationPid()) +
+                           " test_windows_report\\.exe\\n"},
+    };
+    const QString text = QString::fromUtf8(report);
+    for (const TSection &section : sections) {
+        const QRegularExpression pattern(section.pattern);
+        QVERIFY2(pattern.isValid(), section.what);
+        QVERIFY2(pattern.match(text).hasMatch(),
+                 qPrintable(QString("no %1 in:\n%2").arg(section.what, text)));
+    }
+    // No frame of the program is left without its function.
+    const QRegularExpression unnamed("\\n  quorvane\\.exe\\+0x[0-9a-f]+ \\[");
+    QVERIFY2(!unnamed.match(text).hasMatch(), report.constData());
 }
 
 int main(int argc, char **argv)
