@@ -20,13 +20,18 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 namespace {
 
@@ -144,6 +149,7 @@ private slots:
     void exceptionFromHandlerIsReportedAndWindowGoesOn();
     void fileKeepsToItsCapWithTwoWriters();
     void fatalFaultIsReportedAndEndsProcess();
+    void faultOfTheProgramFillsEverySection_data();
     void faultOfTheProgramFillsEverySection();
 };
 
@@ -251,14 +257,101 @@ void TWindowsReportTest::fatalFaultIsReportedAndEndsProcess()
     }
 }
 
-void TWindowsReportTest::faultOfTheProgramFillsEverySection()
+namespace {
+
+// The real program, from the build (a Unix path under Wine).
+QString ProgramPath()
 {
-    // The real program, from the build (a Unix path under Wine).
     QString program = qEnvironmentVariable("QUORVANE_PROGRAM");
-    QVERIFY2(!program.isEmpty(), "QUORVANE_PROGRAM names quorvane.exe");
     if (program.startsWith('/')) {
         program.prepend("Z:");
     }
+    return program;
+}
+
+// Where a section of an executable file lies: its RVA, and its bytes in the file.
+struct TFileSection {
+    std::uint32_t rva = 0;
+    QByteArray bytes;
+};
+
+// The section of the executable file image named name (up to 8 characters), read from the
+// headers as the loader does; empty when there is none.
+TFileSection FileSection(const QByteArray &image, const QByteArray &name)
+{
+    IMAGE_DOS_HEADER dos = {};
+    if (image.size() < qsizetype{sizeof(dos)}) {
+        return {};
+    }
+    std::memcpy(&dos, image.constData(), sizeof(dos));
+    IMAGE_NT_HEADERS64 headers = {};
+    if (dos.e_lfanew <= 0 || image.size() < dos.e_lfanew + qsizetype{sizeof(headers)}) {
+        return {};
+    }
+    std::memcpy(&headers, image.constData() + dos.e_lfanew, sizeof(headers));
+    const qsizetype first = dos.e_lfanew + qsizetype{offsetof(IMAGE_NT_HEADERS64, OptionalHeader)} +
+                            headers.FileHeader.SizeOfOptionalHeader;
+    for (int i = 0; i < headers.FileHeader.NumberOfSections; ++i) {
+        IMAGE_SECTION_HEADER section = {};
+        const qsizetype at = first + i * qsizetype{sizeof(section)};
+        if (image.size() < at + qsizetype{sizeof(section)}) {
+            return {};
+        }
+        std::memcpy(&section, image.constData() + at, sizeof(section));
+        const auto *sectionName = reinterpret_cast<const char *>(section.Name);
+        if (QByteArray(sectionName, static_cast<qsizetype>(qstrnlen(sectionName, 8))) == name) {
+            return {section.VirtualAddress,
+                    image.mid(section.PointerToRawData,
+                              std::min(section.SizeOfRawData, section.Misc.VirtualSize))};
+        }
+    }
+    return {};
+}
+
+// The base of the executable of a running process.
+std::uintptr_t ExecutableBase(DWORD process)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    MODULEENTRY32W module = {};
+    module.dwSize = sizeof(module);
+    const BOOL found = Module32FirstW(snapshot, &module);
+    CloseHandle(snapshot);
+    return found ? reinterpret_cast<std::uintptr_t>(module.modBaseAddr) : 0;
+}
+
+} // namespace
+
+void TWindowsReportTest::faultOfTheProgramFillsEverySection_data()
+{
+    // A thread of the program started there, with 0 as its argument.
+    QTest::addColumn<QByteArray>("function");
+    QTest::newRow("at address 0") << QByteArray();
+    // A member function given a null object: it faults on its first read, in the program's code.
+    QTest::newRow("in a function of the program")
+        << QByteArray("CrashReport::TReportText::Close()");
+}
+
+void TWindowsReportTest::faultOfTheProgramFillsEverySection()
+{
+    QFETCH(QByteArray, function);
+    const QString program = ProgramPath();
+    QVERIFY2(!program.isEmpty(), "QUORVANE_PROGRAM names quorvane.exe");
+    const QByteArray image = ReadWhole(program);
+    // The program's function table, where the start's RVA is found.
+    const TFileSection table = FileSection(image, ".qvsym");
+    QVERIFY2(table.bytes.startsWith("quorvane function table 1\n"), "quorvane.exe has its table");
+    std::uint32_t startRva = 0;
+    if (!function.isEmpty()) {
+        const QRegularExpression line("\n([0-9a-f]{8}) " + QRegularExpression::escape(function) +
+                                      "\n");
+        const QRegularExpressionMatch found = line.match(QString::fromLatin1(table.bytes));
+        QVERIFY2(found.hasMatch(), function.constData());
+        startRva = found.captured(1).toUInt(nullptr, 16);
+    }
+
     QProcess window;
     window.setProgram(program);
     window.start();
@@ -271,10 +364,16 @@ void TWindowsReportTest::faultOfTheProgramFillsEverySection()
     QVERIFY(process != nullptr);
     // Idle once its window is up and its event loop waits: the reporter is in place by then.
     const DWORD idle = WaitForInputIdle(process, 60000);
+    const std::uintptr_t base = ExecutableBase(static_cast<DWORD>(pid.toULong()));
+    const std::uintptr_t start = startRva == 0 ? 0 : base + startRva;
     DWORD faultingThread = 0;
     HANDLE thread =
-        idle == 0 ? CreateRemoteThread(process, nullptr, 0, nullptr, nullptr, 0, &faultingThread)
-                  : nullptr;
+        idle == 0 && (start == 0 || base != 0)
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): the address of code in the other process
+            ? CreateRemoteThread(process, nullptr, 0,
+                                 reinterpret_cast<LPTHREAD_START_ROUTINE>(start), nullptr, 0,
+                                 &faultingThread)
+            : nullptr;
     if (thread != nullptr) {
         CloseHandle(thread);
     }
@@ -289,41 +388,67 @@ void TWindowsReportTest::faultOfTheProgramFillsEverySection()
     QCOMPARE(SplitReports(report).size(), 1);
     QVERIFY2(report.endsWith(kEndLine), report.right(300).constData());
     QVERIFY2(!report.contains("not listed"), report.constData());
+    const QString text = QString::fromUtf8(report);
     const QString tid = QString::number(faultingThread);
+
+    // Where it faulted: at 0, or inside the function started.
+    const QRegularExpressionMatch fault =
+        QRegularExpression("\nException code: 0xc0000005 at 0x([0-9a-f]+)\n").match(text);
+    QVERIFY(fault.hasMatch());
+    const std::uintptr_t faultAt = fault.captured(1).toULongLong(nullptr, 16);
+    const QString faultHex = fault.captured(1);
+    QString code;
+    QString faultFrame;
+    if (start == 0) {
+        QCOMPARE(faultAt, std::uintptr_t{0});
+        code = "\nCode around 0x0:\n  not in the code of a loaded file\n";
+        // A frame in no module is its bare address.
+        faultFrame = "\n  \\[0x0\\]\n";
+    } else {
+        QVERIFY(faultAt >= start && faultAt < start + 64);
+        // The marked byte is the program's own, as its file holds it.
+        const TFileSection programCode = FileSection(image, ".text");
+        const auto faultByte = static_cast<unsigned char>(
+            programCode.bytes.at(static_cast<qsizetype>(faultAt - base - programCode.rva)));
+        code = "\nCode around 0x" + faultHex + ":\n(  0x[0-9a-f]{16}:( [0-9a-f]{2}| \\[" +
+               QString::number(faultByte, 16).rightJustified(2, '0') + "\\]){16}\n){4}";
+        faultFrame = "\n  quorvane\\.exe\\+0x" + QString::number(faultAt - base, 16) + " " +
+                     QRegularExpression::escape(function) + "\\+0x" +
+                     QString::number(faultAt - start, 16) + " \\[0x" + faultHex + "\\]\n";
+    }
+
     // Every section, by a pattern each.
     struct TSection {
         const char *what;
         QString pattern;
     };
     const std::vector<TSection> sections = {
-        {"header", "\\nProgram: Quorvane [0-9.]+, process " + pid +
-                       "\\nSystem: Windows [0-9]+\\.[0-9]+\\.[0-9]+[^\\n]*\\n"},
-        {"fault", "\\nException code: 0xc0000005 at 0x0\\n"},
-        {"failing thread", "\\nThread: " + tid + "\\n"},
-        {"threads", "\\nThreads:\\n(  [0-9]+ priority -?[0-9]+[^\\n]*\\n)+"},
-        {"main thread", "\\n  [0-9]+ priority -?[0-9]+ \\(main thread\\)\\n"},
-        {"failing thread listed", "\\n  " + tid + " priority -?[0-9]+  <- failed\\n"},
-        {"registers", "\\nRegisters:\\n  rax 0x[0-9a-f]{16}[^\\n]*\\n(  [^\\n]+\\n){3}"
-                      "  rip 0x0000000000000000  efl 0x[0-9a-f]{8}\\n"},
-        {"code", "\\nCode around 0x0:\\n  not in the code of a loaded file\\n"},
-        {"call stack", "\\nCall stack \\(of the failing thread\\):\\n"},
+        {"header", "\nProgram: Quorvane [0-9.]+, process " + pid +
+                       "\nSystem: Windows [0-9]+\\.[0-9]+\\.[0-9]+[^\n]*\n"},
+        {"failing thread", "\nThread: " + tid + "\n"},
+        {"threads", "\nThreads:\n(  [0-9]+ priority -?[0-9]+[^\n]*\n)+"},
+        {"main thread", "\n  [0-9]+ priority -?[0-9]+ \\(main thread\\)\n"},
+        {"failing thread listed", "\n  " + tid + " priority -?[0-9]+  <- failed\n"},
+        {"registers", "\nRegisters:\n  rax 0x[0-9a-f]{16}[^\n]*\n(  [^\n]+\n){3}"
+                      "  rip 0x0*" +
+                          faultHex + "  efl 0x[0-9a-f]{8}\n"},
+        {"code", code},
+        {"call stack", "\nCall stack \\(of the failing thread\\):\n"},
         // The reporter's own frames are the program's: named from its table.
-        {"named frame", "\\n  quorvane\\.exe\\+0x[0-9a-f]+ CrashReport::Reporter::AddSections\\("
-                        "[^\\n]*\\)\\+0x[0-9a-f]+ \\[0x[0-9a-f]+\\]\\n"},
+        {"named frame", "\n  quorvane\\.exe\\+0x[0-9a-f]+ CrashReport::Reporter::AddSections\\("
+                        "[^\n]*\\)\\+0x[0-9a-f]+ \\[0x[0-9a-f]+\\]\n"},
         {"library frame",
-         "\\n  (?i:ntdll|kernel32|kernelbase)\\.dll\\+0x[0-9a-f]+ \\[0x[0-9a-f]+\\]\\n"},
-        // The thread started at 0: a frame in no module.
-        {"bare frame", "\\n  \\[0x0\\]\\n"},
-        {"hardware", "\\nHardware:\\n  Processor: [^\\n]+\\n  Processor architecture: x64\\n"
-                     "  Logical processors: [1-9][0-9]*\\n  Memory: [1-9][0-9]* MiB\\n"},
-        {"modules", "\\nModules:\\n  0x[0-9a-f]{12,} [^\\n]*\\\\quorvane\\.exe\\n"},
-        {"module Qt", "\\n  0x[0-9a-f]{12,} [^\\n]*\\\\Qt6Core\\.dll\\n"},
-        {"processes", "\\nProcesses:\\n(  [0-9]+ [^\\n]+\\n)+"},
-        {"this process", "\\n  " + pid + " quorvane\\.exe\\n"},
-        {"the parent", "\\n  " + QString::number(QCoreApplication::applicationPid()) +
-                           " test_windows_report\\.exe\\n"},
+         "\n  (?i:ntdll|kernel32|kernelbase)\\.dll\\+0x[0-9a-f]+ \\[0x[0-9a-f]+\\]\n"},
+        {"faulting frame", faultFrame},
+        {"hardware", "\nHardware:\n  Processor: [^\n]+\n  Processor architecture: x64\n"
+                     "  Logical processors: [1-9][0-9]*\n  Memory: [1-9][0-9]* MiB\n"},
+        {"modules", "\nModules:\n  0x[0-9a-f]{12,} [^\n]*\\\\quorvane\\.exe\n"},
+        {"module Qt", "\n  0x[0-9a-f]{12,} [^\n]*\\\\Qt6Core\\.dll\n"},
+        {"processes", "\nProcesses:\n(  [0-9]+ [^\n]+\n)+"},
+        {"this process", "\n  " + pid + " quorvane\\.exe\n"},
+        {"the parent", "\n  " + QString::number(QCoreApplication::applicationPid()) +
+                           " test_windows_report\\.exe\n"},
     };
-    const QString text = QString::fromUtf8(report);
     for (const TSection &section : sections) {
         const QRegularExpression pattern(section.pattern);
         QVERIFY2(pattern.isValid(), section.what);
@@ -331,7 +456,7 @@ void TWindowsReportTest::faultOfTheProgramFillsEverySection()
                  qPrintable(QString("no %1 in:\n%2").arg(section.what, text)));
     }
     // No frame of the program is left without its function.
-    const QRegularExpression unnamed("\\n  quorvane\\.exe\\+0x[0-9a-f]+ \\[");
+    const QRegularExpression unnamed("\n  quorvane\\.exe\\+0x[0-9a-f]+ \\[");
     QVERIFY2(!unnamed.match(text).hasMatch(), report.constData());
 }
 
