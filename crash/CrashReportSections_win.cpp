@@ -16,13 +16,14 @@
 #include <tlhelp32.h>
 
 // The image this code is linked into (the program's executable), named by the linker.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the linker's name
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace CrashReport {
 namespace {
 
 // The thread that ran the static initializers: the program's main thread.
-const DWORD mainThread = GetCurrentThreadId();
+const DWORD kMainThread = GetCurrentThreadId();
 
 // The system's version as the kernel has it (GetVersionEx answers what the manifest declares),
 // and Wine's own when the program runs under Wine; looked up before main.
@@ -55,7 +56,7 @@ TSystemVersion FindSystemVersion()
     return version;
 }
 
-const TSystemVersion systemVersion = FindSystemVersion();
+const TSystemVersion kSystemVersion = FindSystemVersion();
 
 // Room for a UTF-16 path of the system's usual length as UTF-8.
 constexpr std::size_t kUtf8PathCapacity = 3 * MAX_PATH + 1;
@@ -129,7 +130,7 @@ TSymbolTable ProgramSymbols()
 }
 
 // Found once, before main: the headers are read in place.
-const TSymbolTable programSymbols = ProgramSymbols();
+const TSymbolTable kProgramSymbols = ProgramSymbols();
 
 constexpr int kRvaDigits = 8;
 
@@ -173,7 +174,7 @@ const char *FunctionLine(const TSymbolTable &table, std::uint32_t rva)
 // " NAME+0xOFFSET" for an address of the program's own image, when its table names one.
 void AddFunction(TReportText &text, std::uintptr_t offset)
 {
-    const TSymbolTable &table = programSymbols;
+    const TSymbolTable &table = kProgramSymbols;
     const char *line = table.begin != nullptr && offset <= 0xffffffffU
                            ? FunctionLine(table, static_cast<std::uint32_t>(offset))
                            : nullptr;
@@ -266,13 +267,13 @@ void AddHeader(TReportText &text, const char *version) noexcept
     text.Text("Program: Quorvane ").Untrusted(version).Text(", process ");
     text.Decimal(GetCurrentProcessId()).Line();
     text.Text("System: Windows");
-    if (systemVersion.kernel.dwMajorVersion != 0) {
-        text.Text(" ").Decimal(systemVersion.kernel.dwMajorVersion);
-        text.Text(".").Decimal(systemVersion.kernel.dwMinorVersion);
-        text.Text(".").Decimal(systemVersion.kernel.dwBuildNumber);
+    if (kSystemVersion.kernel.dwMajorVersion != 0) {
+        text.Text(" ").Decimal(kSystemVersion.kernel.dwMajorVersion);
+        text.Text(".").Decimal(kSystemVersion.kernel.dwMinorVersion);
+        text.Text(".").Decimal(kSystemVersion.kernel.dwBuildNumber);
     }
-    if (systemVersion.wine != nullptr) {
-        text.Text(" (Wine ").Untrusted(systemVersion.wine).Text(")");
+    if (kSystemVersion.wine != nullptr) {
+        text.Text(" (Wine ").Untrusted(kSystemVersion.wine).Text(")");
     }
     text.Line();
 }
@@ -280,7 +281,7 @@ void AddHeader(TReportText &text, const char *version) noexcept
 void AddThreads(TReportText &text, long failingThread) noexcept
 {
     text.Text("Thread: ").Signed(failingThread);
-    if (static_cast<DWORD>(failingThread) == mainThread) {
+    if (static_cast<DWORD>(failingThread) == kMainThread) {
         text.Text(" (main thread)");
     }
     text.Line();
@@ -299,7 +300,7 @@ void AddThreads(TReportText &text, long failingThread) noexcept
             continue;
         }
         text.Text("  ").Decimal(thread.th32ThreadID).Text(" priority ").Signed(thread.tpBasePri);
-        if (thread.th32ThreadID == mainThread) {
+        if (thread.th32ThreadID == kMainThread) {
             text.Text(" (main thread)");
         }
         if (thread.th32ThreadID == static_cast<DWORD>(failingThread)) {
