@@ -297,19 +297,7 @@ void AddCode(TReportText &text, std::uintptr_t address) noexcept
         text.Text("  not readable").Line();
         return;
     }
-    for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
-        const std::uintptr_t at = from + i;
-        if (i % 16 == 0) {
-            text.Text("  ").Hex(at, 16).Text(":");
-        }
-        text.Text(at == address ? " [" : " ").Byte(bytes[i]).Text(at == address ? "]" : "");
-        if (i % 16 == 15) {
-            text.Line();
-        }
-    }
-    if (static_cast<std::size_t>(got) % 16 != 0) {
-        text.Line();
-    }
+    AddCodeBytes(text, from, bytes.data(), static_cast<std::size_t>(got), address);
 #else
     text.Text("  not listed on this platform").Line();
 #endif

@@ -212,41 +212,31 @@ const char *ArchitectureName(WORD architecture)
     }
 }
 
-// A Tool Help snapshot, closed when it goes.
-class TSnapshot {
-public:
-    TSnapshot(DWORD what, DWORD process) : handle_(CreateToolhelp32Snapshot(what, process))
-    {
-        // A module snapshot can fail while the loader changes the list; the system asks to
-        // try again.
-        for (int retry = 0;
-             retry < 8 && handle_ == INVALID_HANDLE_VALUE && GetLastError() == ERROR_BAD_LENGTH;
-             ++retry) {
-            handle_ = CreateToolhelp32Snapshot(what, process);
-        }
-    }
-    ~TSnapshot()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle_);
-        }
-    }
-    TSnapshot(const TSnapshot &) = delete;
-    TSnapshot &operator=(const TSnapshot &) = delete;
-    TSnapshot(TSnapshot &&) = delete;
-    TSnapshot &operator=(TSnapshot &&) = delete;
-
-    [[nodiscard]] bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    [[nodiscard]] HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
-void AddNoSnapshot(TReportText &text)
+// Visits every entry of a Tool Help snapshot of what (TH32CS_SNAP...) with visit, or writes a
+// line saying that the system gave none. entry is the caller's, on its stack.
+template <typename Entry, typename Visit>
+void ListSnapshot(TReportText &text, DWORD what, BOOL(WINAPI *first)(HANDLE, Entry *),
+                  BOOL(WINAPI *next)(HANDLE, Entry *), Entry &entry, Visit visit)
 {
-    text.Text("  not listed: the system gave no snapshot (error ").Decimal(GetLastError());
-    text.Text(")").Line();
+    HANDLE snapshot = CreateToolhelp32Snapshot(what, 0);
+    // A module snapshot can fail while the loader changes the list; the system asks to try
+    // again.
+    for (int retry = 0;
+         retry < 8 && snapshot == INVALID_HANDLE_VALUE && GetLastError() == ERROR_BAD_LENGTH;
+         ++retry) {
+        snapshot = CreateToolhelp32Snapshot(what, 0);
+    }
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        text.Text("  not listed: the system gave no snapshot (error ").Decimal(GetLastError());
+        text.Text(")").Line();
+        return;
+    }
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = first(snapshot, &entry); more; more = next(snapshot, &entry)) {
+        visit();
+        entry.dwSize = sizeof(entry);
+    }
+    CloseHandle(snapshot);
 }
 
 } // namespace
@@ -286,18 +276,11 @@ void AddThreads(TReportText &text, long failingThread) noexcept
     }
     text.Line();
     text.Text("Threads:").Line();
-    const TSnapshot snapshot(TH32CS_SNAPTHREAD, 0);
-    if (!snapshot.Valid()) {
-        AddNoSnapshot(text);
-        return;
-    }
     const DWORD process = GetCurrentProcessId();
     THREADENTRY32 thread = {};
-    thread.dwSize = sizeof(thread);
-    for (BOOL more = Thread32First(snapshot.Get(), &thread); more;
-         more = Thread32Next(snapshot.Get(), &thread)) {
+    ListSnapshot(text, TH32CS_SNAPTHREAD, Thread32First, Thread32Next, thread, [&] {
         if (thread.th32OwnerProcessID != process) {
-            continue;
+            return;
         }
         text.Text("  ").Decimal(thread.th32ThreadID).Text(" priority ").Signed(thread.tpBasePri);
         if (thread.th32ThreadID == kMainThread) {
@@ -307,8 +290,7 @@ void AddThreads(TReportText &text, long failingThread) noexcept
             text.Text("  <- failed");
         }
         text.Line();
-        thread.dwSize = sizeof(thread);
-    }
+    });
 }
 
 std::uintptr_t InstructionAddress(const void *signalContext) noexcept
@@ -368,19 +350,7 @@ void AddCode(TReportText &text, std::uintptr_t address) noexcept
         text.Text("  not readable").Line();
         return;
     }
-    for (std::size_t i = 0; i < got; ++i) {
-        const std::uintptr_t at = from + i;
-        if (i % 16 == 0) {
-            text.Text("  ").Hex(at, 16).Text(":");
-        }
-        text.Text(at == address ? " [" : " ").Byte(bytes[i]).Text(at == address ? "]" : "");
-        if (i % 16 == 15) {
-            text.Line();
-        }
-    }
-    if (got % 16 != 0) {
-        text.Line();
-    }
+    AddCodeBytes(text, from, bytes.data(), got, address);
 }
 
 void AddCallStack(TReportText &text, const char *title, bool demangle) noexcept
@@ -463,39 +433,23 @@ void AddHardware(TReportText &text) noexcept
 void AddModules(TReportText &text) noexcept
 {
     text.Text("Modules:").Line();
-    const TSnapshot snapshot(TH32CS_SNAPMODULE, 0);
-    if (!snapshot.Valid()) {
-        AddNoSnapshot(text);
-        return;
-    }
     MODULEENTRY32W module = {};
-    module.dwSize = sizeof(module);
-    for (BOOL more = Module32FirstW(snapshot.Get(), &module); more;
-         more = Module32NextW(snapshot.Get(), &module)) {
+    ListSnapshot(text, TH32CS_SNAPMODULE, Module32FirstW, Module32NextW, module, [&] {
         text.Text("  ").Hex(reinterpret_cast<std::uintptr_t>(module.modBaseAddr), 12).Text(" ");
         AddWide(text, module.szExePath);
         text.Line();
-        module.dwSize = sizeof(module);
-    }
+    });
 }
 
 void AddProcesses(TReportText &text) noexcept
 {
     text.Text("Processes:").Line();
-    const TSnapshot snapshot(TH32CS_SNAPPROCESS, 0);
-    if (!snapshot.Valid()) {
-        AddNoSnapshot(text);
-        return;
-    }
     PROCESSENTRY32W process = {};
-    process.dwSize = sizeof(process);
-    for (BOOL more = Process32FirstW(snapshot.Get(), &process); more;
-         more = Process32NextW(snapshot.Get(), &process)) {
+    ListSnapshot(text, TH32CS_SNAPPROCESS, Process32FirstW, Process32NextW, process, [&] {
         text.Text("  ").Decimal(process.th32ProcessID).Text(" ");
         AddWide(text, process.szExeFile);
         text.Line();
-        process.dwSize = sizeof(process);
-    }
+    });
 }
 
 } // namespace CrashReport

@@ -170,6 +170,24 @@ const char *TReportText::CString() noexcept
     return buffer_;
 }
 
+void AddCodeBytes(TReportText &text, std::uintptr_t from, const unsigned char *bytes,
+                  std::size_t count, std::uintptr_t address) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uintptr_t at = from + i;
+        if (i % 16 == 0) {
+            text.Text("  ").Hex(at, 16).Text(":");
+        }
+        text.Text(at == address ? " [" : " ").Byte(bytes[i]).Text(at == address ? "]" : "");
+        if (i % 16 == 15) {
+            text.Line();
+        }
+    }
+    if (count % 16 != 0) {
+        text.Line();
+    }
+}
+
 const char *SignalName(int signal) noexcept
 {
     switch (signal) {

@@ -71,6 +71,10 @@ std::uintptr_t InstructionAddress(const void *signalContext) noexcept;
 // The machine code around address, only when it lies in an executable mapping of a file, read
 // without touching memory that might fault.
 void AddCode(TReportText &text, std::uintptr_t address) noexcept;
+// count bytes of code read from address from, in rows of 16 after their address, the byte at
+// address marked.
+void AddCodeBytes(TReportText &text, std::uintptr_t from, const unsigned char *bytes,
+                  std::size_t count, std::uintptr_t address) noexcept;
 // The call stack as function names and offsets. demangle makes the names readable but
 // allocates: never in a signal handler.
 void AddCallStack(TReportText &text, const char *title, bool demangle) noexcept;
