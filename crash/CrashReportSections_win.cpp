@@ -78,8 +78,7 @@ void AddWide(TReportText &text, const wchar_t *wide)
 // executable or a library), or false when address is in no module.
 bool ImageRegion(std::uintptr_t address, MEMORY_BASIC_INFORMATION &region)
 {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system takes the address to look up as a
-    // pointer
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the system takes the address as a pointer
     return VirtualQuery(reinterpret_cast<const void *>(address), &region, sizeof(region)) ==
                sizeof(region) &&
            region.State == MEM_COMMIT && region.Type == MEM_IMAGE &&

@@ -3,9 +3,9 @@
 // handler gives one report in %LOCALAPPDATA%\Quorvane\exceptionreport.txt and the window goes
 // on; the file keeps to its cap, also with two processes appending at once; a fatal fault of a
 // child process is reported through the unhandled-exception filter, the process ends, and the
-// password it held is not in the report; a fault of the real program (a thread started at
-// address 0 in quorvane.exe) gives a report with every section filled and the program's own
-// frames named.
+// password it held is not in the report, while the code around the fault is; a fault of the
+// real program (a thread started in quorvane.exe at address 0, or in one of its functions),
+// also stripped, gives a report with every section filled and the program's frames named.
 #include "Application.h"
 #include "CommonMethods.h"
 #include "CrashReportFile.h"
@@ -238,6 +238,9 @@ void TWindowsReportTest::fatalFaultIsReportedAndEndsProcess()
     QVERIFY(content.contains("\nException code: 0xc0000005 at 0x"));
     QVERIFY2(content.endsWith(kEndLine), content.right(300).constData());
     CheckCodeAroundFault(content);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
 
     // No 8 characters in a row of the 60-character password appear, in either encoding. With
     // 72 equally likely characters, a given run matches given report bytes by chance with
