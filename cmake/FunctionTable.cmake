@@ -9,7 +9,8 @@
 # it: quorvane_function_table(TARGET) adds TARGET_untabled, the same program, reads its symbols
 # with nm, and links the table into TARGET as one more object, last. That object has code of no
 # kind, so every function keeps its address; after the link the table is made again from TARGET
-# itself and compared, and a difference fails the build.
+# itself and compared, and a difference fails the build. Call it once the target is complete:
+# the copy takes the sources, libraries and options that the target has then.
 #
 # Run as a script (cmake -P) it makes the table:
 #   -DNM=... -DOBJDUMP=... -DPROGRAM=exe -DTABLE=file [-DCHECK=ON]
