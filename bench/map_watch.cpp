@@ -25,7 +25,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +50,7 @@ namespace {
 using WatchCommon::EndProgram;
 using WatchCommon::IgnoreXError;
 using WatchCommon::NowMicroseconds;
+using WatchCommon::StartProgram;
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -245,18 +245,9 @@ int main(int argc, char *argv[])
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False); // the selection is in force before the program starts
 
-    posix_spawn_file_actions_t files{};
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, options->stderrPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-
     pid_t pid = 0;
     const std::int64_t started = NowMicroseconds();
-    const int spawnError = posix_spawnp(&pid, options->command.front(), &files, nullptr,
-                                        options->command.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
+    const int spawnError = StartProgram(options->command, options->stderrPath, pid);
     if (spawnError != 0) {
         XCloseDisplay(display);
         return Fail(std::string("cannot start ") + options->command.front() + ": " +
