@@ -38,7 +38,8 @@ test-nosan:
 test-package: build-release
 	ctest --preset release -L release -j $(JOBS)
 
-# clang-tidy and cppcheck on our own sources, with the asan build's compile commands.
+# ShellCheck on our shell scripts; clang-tidy and cppcheck on our own sources, with the asan
+# build's compile commands.
 lint: test-asan
 	./scripts/lint build/asan
 

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // What the X11 watchers of bench/ share: a monotonic clock, an X error handler that lets them go
-// on, and the end of the program they started.
+// on, and the start and end of the program they watch.
 #pragma once
 
 #include <X11/Xlib.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <csignal>
 #include <cstdint>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace WatchCommon {
 
@@ -28,6 +32,22 @@ inline std::int64_t NowMicroseconds()
 inline int IgnoreXError(Display * /*display*/, XErrorEvent * /*error*/)
 {
     return 0;
+}
+
+// Starts the program (`command`: its words, then a null pointer) with standard input and output
+// on /dev/null and standard error appended to `stderrPath`. Returns 0, or posix_spawnp's error.
+inline int StartProgram(const std::vector<char *> &command, const std::string &stderrPath,
+                        pid_t &pid)
+{
+    posix_spawn_file_actions_t files{};
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, stderrPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int error = posix_spawnp(&pid, command.front(), &files, nullptr, command.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    return error;
 }
 
 // Ends the program: SIGTERM (and SIGCONT, should it be stopped), SIGKILL after two seconds, then

@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: MIT
-// The toolkit's floor for the start-up and memory benchmarks: one fixed 356 x 224 window with one
-// label and one button, so that fonts and text rendering are paid as in any dialog.
+// The toolkit's floor for the start-up, memory and click benchmarks: one fixed 356 x 224 window
+// with one label and one button, so that fonts and text rendering are paid as in any dialog.
+//
+//   bench_bare_window [--field]
 //
 // The two sit in a layout, as in a dialog: computing their size hints loads the fonts before the
 // window is mapped. Placed at fixed positions instead, they would leave the fonts to the first
 // paint, after the map, and the window's time to its map would not include them.
+//
+// With --field a line edit stands between them, and each click on the button gives it a new
+// text of 16 characters: the floor for a click that changes a field's text, as Generate does.
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -20,7 +27,16 @@ int main(int argc, char *argv[])
 
     auto *layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("A bare Qt Widgets window")));
-    layout->addWidget(new QPushButton(QStringLiteral("Press")));
+    auto *button = new QPushButton(QStringLiteral("Press"));
+    if (QApplication::arguments().contains(QStringLiteral("--field"))) {
+        auto *field = new QLineEdit;
+        layout->addWidget(field);
+        QObject::connect(
+            button, &QPushButton::clicked, field, [field, clicks = qulonglong{0}]() mutable {
+                field->setText(QStringLiteral("%1").arg(++clicks, 16, 10, QLatin1Char('0')));
+            });
+    }
+    layout->addWidget(button);
 
     window.show();
     return QApplication::exec();

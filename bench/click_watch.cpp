@@ -17,6 +17,7 @@
 // start-up painting and the hover highlight are not counted; each click likewise waits for the
 // window to be quiet before it is sent. Times come from CLOCK_MONOTONIC.
 #include "ClickLatencies.h"
+#include "CommandOptions.h"
 #include "WatchCommon.h"
 
 #include <X11/Xlib.h>
@@ -25,7 +26,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +49,7 @@ namespace {
 using WatchCommon::EndProgram;
 using WatchCommon::IgnoreXError;
 using WatchCommon::NowMicroseconds;
+using WatchCommon::StartProgram;
 
 constexpr std::int64_t kClickTimeoutUs = 2'000'000;
 constexpr std::int64_t kSettleUs = 300'000; // quiet before the clicks start
@@ -110,51 +111,43 @@ std::optional<Options> ParseOptions(int argc, char **argv)
     Options options;
     bool click = false;
     bool target = false;
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--") {
-            ++i;
-            break;
-        }
-        if (i + 1 >= argc) {
-            return std::nullopt;
-        }
-        const std::string_view value = argv[++i];
-        if (arg == "--click") {
+    const auto take = [&](std::string_view name, std::string_view value) {
+        if (name == "click") {
             const auto numbers = ParseNumbers(value, 2);
             if (!numbers) {
-                return std::nullopt;
+                return false;
             }
             options.clickX = (*numbers)[0];
             options.clickY = (*numbers)[1];
             click = true;
-        } else if (arg == "--target") {
+            return true;
+        }
+        if (name == "target") {
             const auto numbers = ParseNumbers(value, 4);
             if (!numbers || (*numbers)[2] <= 0 || (*numbers)[3] <= 0) {
-                return std::nullopt;
+                return false;
             }
             options.target = {static_cast<short>((*numbers)[0]), static_cast<short>((*numbers)[1]),
                               static_cast<unsigned short>((*numbers)[2]),
                               static_cast<unsigned short>((*numbers)[3])};
             target = true;
-        } else if (arg == "--clicks" || arg == "--warmup") {
-            const auto numbers = ParseNumbers(value, 1);
-            if (!numbers || (*numbers)[0] < (arg == "--clicks" ? 1 : 0)) {
-                return std::nullopt;
-            }
-            (arg == "--clicks" ? options.clicks : options.warmup) = (*numbers)[0];
-        } else if (arg == "--stderr") {
-            options.stderrPath = std::string(value);
-        } else {
-            return std::nullopt;
+            return true;
         }
-    }
-    if (i >= argc || !click || !target) {
+        if (name == "clicks") {
+            return CommandOptions::ParseWhole(value, 1, options.clicks);
+        }
+        if (name == "warmup") {
+            return CommandOptions::ParseWhole(value, 0, options.warmup);
+        }
+        options.stderrPath = std::string(value);
+        return true;
+    };
+    auto command =
+        CommandOptions::Parse(argc, argv, {"click", "target", "clicks", "warmup", "stderr"}, take);
+    if (!command || !click || !target) {
         return std::nullopt;
     }
-    options.command.assign(argv + i, argv + argc);
-    options.command.push_back(nullptr);
+    options.command = std::move(*command);
     return options;
 }
 
@@ -302,16 +295,8 @@ int main(int argc, char *argv[])
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
 
-    posix_spawn_file_actions_t files{};
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, options->stderrPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
     pid_t pid = 0;
-    const int spawnError = posix_spawnp(&pid, options->command.front(), &files, nullptr,
-                                        options->command.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
+    const int spawnError = StartProgram(options->command, options->stderrPath, pid);
     if (spawnError != 0) {
         XCloseDisplay(display);
         return Fail(std::string("cannot start ") + options->command.front() + ": " +

@@ -17,6 +17,7 @@
 // program is stopped while its VmHWM is read; the stopped time is not counted. Then it is ended
 // with SIGTERM (SIGKILL if it has not gone within two seconds) and reaped. Times come from
 // CLOCK_MONOTONIC.
+#include "CommandOptions.h"
 #include "WatchCommon.h"
 
 #include <X11/Xlib.h>
@@ -24,7 +25,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +50,7 @@ namespace {
 using WatchCommon::EndProgram;
 using WatchCommon::IgnoreXError;
 using WatchCommon::NowMicroseconds;
+using WatchCommon::StartProgram;
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -189,37 +190,22 @@ struct Options {
 std::optional<Options> ParseOptions(int argc, char **argv)
 {
     Options options;
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--") {
-            ++i;
-            break;
-        }
-        if (i + 1 >= argc) {
-            return std::nullopt;
-        }
-        const std::string_view value = argv[++i];
-        if (arg == "--title") {
+    const auto take = [&options](std::string_view name, std::string_view value) {
+        if (name == "title") {
             options.title = std::string(value);
-        } else if (arg == "--stderr") {
-            options.stderrPath = std::string(value);
-        } else if (arg == "--timeout-ms") {
-            const auto result =
-                std::from_chars(value.data(), value.data() + value.size(), options.timeoutMs);
-            if (result.ec != std::errc{} || result.ptr != value.data() + value.size() ||
-                options.timeoutMs <= 0) {
-                return std::nullopt;
-            }
-        } else {
-            return std::nullopt;
+            return true;
         }
-    }
-    if (i >= argc) {
+        if (name == "stderr") {
+            options.stderrPath = std::string(value);
+            return true;
+        }
+        return CommandOptions::ParseWhole<std::int64_t>(value, 1, options.timeoutMs);
+    };
+    auto command = CommandOptions::Parse(argc, argv, {"title", "stderr", "timeout-ms"}, take);
+    if (!command) {
         return std::nullopt;
     }
-    options.command.assign(argv + i, argv + argc);
-    options.command.push_back(nullptr);
+    options.command = std::move(*command);
     return options;
 }
 
@@ -259,18 +245,9 @@ int main(int argc, char *argv[])
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False); // the selection is in force before the program starts
 
-    posix_spawn_file_actions_t files{};
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, options->stderrPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-
     pid_t pid = 0;
     const std::int64_t started = NowMicroseconds();
-    const int spawnError = posix_spawnp(&pid, options->command.front(), &files, nullptr,
-                                        options->command.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
+    const int spawnError = StartProgram(options->command, options->stderrPath, pid);
     if (spawnError != 0) {
         XCloseDisplay(display);
         return Fail(std::string("cannot start ") + options->command.front() + ": " +

@@ -6,6 +6,8 @@
 // Runs the command N times (5 by default) after the warm-up runs (1 by default) and prints
 // "runs=N median_us=X min_us=Y". Standard error stays the caller's. A run that fails to start or
 // exits with anything but 0 ends the timing with status 1. Times come from CLOCK_MONOTONIC.
+#include "CommandOptions.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,7 +15,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,7 @@
 #include <iostream>
 #include <optional>
 #include <string_view>
-#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,43 +41,18 @@ struct Options {
     std::vector<char *> command;
 };
 
-bool ParseCount(std::string_view text, int minimum, int &count)
-{
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), count);
-    return result.ec == std::errc{} && result.ptr == text.data() + text.size() && count >= minimum;
-}
-
 std::optional<Options> ParseOptions(int argc, char **argv)
 {
     Options options;
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--") {
-            ++i;
-            break;
-        }
-        if (i + 1 >= argc) {
-            return std::nullopt;
-        }
-        const std::string_view value = argv[++i];
-        if (arg == "--runs") {
-            if (!ParseCount(value, 1, options.runs)) {
-                return std::nullopt;
-            }
-        } else if (arg == "--warmup") {
-            if (!ParseCount(value, 0, options.warmup)) {
-                return std::nullopt;
-            }
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (i >= argc) {
+    const auto take = [&options](std::string_view name, std::string_view value) {
+        return name == "runs" ? CommandOptions::ParseWhole(value, 1, options.runs)
+                              : CommandOptions::ParseWhole(value, 0, options.warmup);
+    };
+    auto command = CommandOptions::Parse(argc, argv, {"runs", "warmup"}, take);
+    if (!command) {
         return std::nullopt;
     }
-    options.command.assign(argv + i, argv + argc);
-    options.command.push_back(nullptr);
+    options.command = std::move(*command);
     return options;
 }
 

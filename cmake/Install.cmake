@@ -5,9 +5,6 @@
 # makes into two packages: quorvane (the window) and quorvane-cli (the command line, no Qt).
 include(GNUInstallDirs)
 
-set(QUORVANE_HOMEPAGE_URL "https://quorvane.org"
-    CACHE STRING "The project's web address, shown to users and in the package metadata")
-
 set(QUORVANE_MAINTAINER "The Quorvane developers <maintainers@quorvane.org>")
 set(QUORVANE_DEBIAN_REVISION 1)
 set(QUORVANE_DEBIAN_VERSION ${PROJECT_VERSION}-${QUORVANE_DEBIAN_REVISION})

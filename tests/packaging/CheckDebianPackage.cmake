@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian packages with CPack (two components: the window and the command line) and
 # checks their names, their control fields (the Depends lines come from the linked shared
-# libraries), what each carries, and that lintian finds nothing to say about them.
+# libraries), what each carries, that the window's metadata provides only programs its package
+# carries, and that lintian finds nothing to say about them.
 #   cmake -DCPACK=<cpack> -DBUILD=<build> -DWORK=<scratch> -DVERSION=<debian version>
 #         -DAPP_ID=<id> -P CheckDebianPackage.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/Common.cmake)
@@ -92,6 +93,22 @@ foreach(deb_paths "${window_deb}=window_paths" "${cli_deb}=cli_paths")
             message(SEND_ERROR "${deb} lacks ${path}:\n${contents}")
         endif()
     endforeach()
+endforeach()
+
+# The window's AppStream metadata names the programs its package provides: software centres
+# offer the package for them, so each one must be in it.
+set(window_tree ${WORK}/window-tree)
+quorvane_run(ignored ${dpkg_deb} --extract ${window_deb} ${window_tree})
+file(READ ${window_tree}/usr/share/metainfo/${APP_ID}.metainfo.xml metainfo)
+string(REGEX MATCHALL "<binary>[^<]*</binary>" provided "${metainfo}")
+if(NOT provided)
+    message(SEND_ERROR "${window_deb}: its metainfo provides no program")
+endif()
+foreach(binary IN LISTS provided)
+    string(REGEX REPLACE "</?binary>" "" binary "${binary}")
+    if(NOT EXISTS ${window_tree}/usr/bin/${binary})
+        message(SEND_ERROR "${window_deb}: its metainfo provides ${binary}, which it does not carry")
+    endif()
 endforeach()
 
 # Lintian with every tag it has, the informational and pedantic ones included. Any tag fails

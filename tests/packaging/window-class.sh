@@ -18,6 +18,7 @@ done
 work=$(mktemp -d)
 xvfb_pid=
 program_pid=
+# shellcheck disable=SC2317 # run by the EXIT trap, which ShellCheck 0.9 does not follow
 cleanup() {
     if [[ -n $program_pid ]]; then kill "$program_pid" 2>/dev/null || true; fi
     if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
@@ -35,7 +36,7 @@ start_private_xvfb "$work" 640x480x24 || fail "no X server"
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$work/runtime
 export HOME=$work/home XDG_STATE_HOME=$work/home/.local/state
-mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 
 # The sanitizers would report the leaks of a program ended by a signal; this run only looks.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
