@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "FormFont.h"
 #include "FormMain.h"
+#include "ProcessGuard.h"
 #include "StoredPictures.h"
 #include "StyleManager.h"
 
@@ -164,6 +165,8 @@ private:
 
 int RunQuorvane(int &argc, char **argv, const std::function<void(TfrmMain &)> &whenShown)
 {
+    // Before the window can hold a password: no dump of the process after a fatal fault.
+    static_cast<void>(ProcessGuard::TurnOffCoreDumps());
     KeepFromStartingBus();
     TStartupMessages startupMessages;
     TApplication application(argc, argv);
