@@ -3,7 +3,7 @@
 // handler gives one report in %LOCALAPPDATA%\Quorvane\exceptionreport.txt and the window goes
 // on; the file keeps to its cap, also with two processes appending at once; a fatal fault of a
 // child process is reported through the unhandled-exception filter, the process ends, and the
-// password it held is not in the report.
+// password it held is not in the report; std::terminate in a child is reported and ends it.
 #include "Application.h"
 #include "CommonMethods.h"
 #include "CrashReportFile.h"
@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -87,6 +88,9 @@ int RunChild(const QStringList &arguments)
         keptOnHeap = nullptr;
         return 3;
     }
+    if (arguments.size() == 1 && arguments[0] == "terminate") {
+        std::terminate();
+    }
     return 2;
 }
 
@@ -109,6 +113,7 @@ private slots:
     void exceptionFromHandlerIsReportedAndWindowGoesOn();
     void fileKeepsToItsCapWithTwoWriters();
     void fatalFaultIsReportedAndEndsProcess();
+    void terminateIsReportedAndEndsWithStatus3();
 };
 
 void TWindowsReportTest::init()
@@ -212,6 +217,22 @@ void TWindowsReportTest::fatalFaultIsReportedAndEndsProcess()
         QVERIFY2(!content.contains(piece) && !content.contains(wide),
                  "the report holds part of the password");
     }
+}
+
+void TWindowsReportTest::terminateIsReportedAndEndsWithStatus3()
+{
+    // After its report the reporter ends the process itself, with abort's status and without
+    // abort, whose run time would hand it to Windows Error Reporting or print its own words.
+    QProcess *child = StartChild({"terminate"});
+    QVERIFY(child->waitForFinished(60000));
+    QCOMPARE(child->exitCode(), 3);
+    QCOMPARE(child->readAllStandardOutput() + child->readAllStandardError(), QByteArray());
+    delete child;
+
+    const QByteArray content = ReadWhole(ReportFile());
+    QCOMPARE(SplitReports(content).size(), 1);
+    QVERIFY(content.contains("\nFailure: std::terminate was called; the process ends\n"));
+    QVERIFY2(content.endsWith(kEndLine), content.right(300).constData());
 }
 
 int main(int argc, char **argv)
