@@ -89,8 +89,7 @@ bool IsUsableRuntimeFolder(const QByteArray &path)
 {
     struct stat folder = {};
     return path.startsWith('/') && lstat(path.constData(), &folder) == 0 &&
-           S_ISDIR(folder.st_mode) && folder.st_uid == geteuid() &&
-           (folder.st_mode & 0777) == 0700;
+           S_ISDIR(folder.st_mode) && folder.st_uid == geteuid() && (folder.st_mode & 0777) == 0700;
 }
 
 // While the application object starts, Qt 6.4 looks into the runtime folder ($XDG_RUNTIME_DIR)

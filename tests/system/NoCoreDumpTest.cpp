@@ -44,9 +44,8 @@ public:
     {
         for (const char *folder : {"work", "home", "state", "runtime", "tmp"}) {
             valid_ = valid_ && QDir().mkdir(root_.filePath(folder)) &&
-                     QFile::setPermissions(root_.filePath(folder), QFile::ReadOwner |
-                                                                       QFile::WriteOwner |
-                                                                       QFile::ExeOwner);
+                     QFile::setPermissions(root_.filePath(folder),
+                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
         if (valid_ && geteuid() == 0) {
             valid_ = ChangeOwner(root_.path());
@@ -91,8 +90,8 @@ public:
     // What is in the working folder after the run: a core file, if anything.
     QStringList WorkingFolder() const
     {
-        return QDir(Path("work")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                            QDir::NoDotAndDotDot);
+        return QDir(Path("work"))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
 private:
@@ -135,8 +134,8 @@ pid_t Start(const QString &program, const std::vector<std::string> &arguments,
         core.rlim_cur = core.rlim_max;
         if (setrlimit(RLIMIT_CORE, &core) != 0 || chdir(folder.constData()) != 0 ||
             (output >= 0 && dup2(output, STDOUT_FILENO) < 0) ||
-            (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
-                          setuid(kNobody) != 0))) {
+            (asNobody &&
+             (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))) {
             _exit(126);
         }
         execve(path.c_str(), argv.data(), envp.data());
