@@ -111,6 +111,7 @@ pid_t Start(const QString &program, const std::vector<std::string> &arguments,
 {
     std::vector<std::string> environment = place.Environment();
     std::vector<char *> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string &entry : environment) {
         envp.push_back(entry.data());
     }
@@ -119,6 +120,7 @@ pid_t Start(const QString &program, const std::vector<std::string> &arguments,
     std::vector<std::string> words = {path};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
     for (std::string &word : words) {
         argv.push_back(word.data());
     }
@@ -205,7 +207,7 @@ void TNoCoreDumpTest::windowFaultLeavesReportAndNoCore()
         R"(^Code around 0x[0-9a-f]+:\n(  .*\n)*  0x[0-9a-f]{16}:( [0-9a-f]{2})* \[[0-9a-f]{2}\])",
         R"(^Call stack \(of the failing thread\):\n(  .*\n)*  \S*quorvane_session\()",
         "^Hardware:\\n  Processor: .+\\n  Logical processors: [1-9]",
-        "^Modules:\\n(  .*\\n)*  0x[0-9a-f]+ \\S*quorvane_session$",
+        R"(^Modules:\n(  .*\n)*  0x[0-9a-f]+ \S*quorvane_session$)",
         "^Processes:\\n(  .*\\n)*  " + QString::number(pid) + " quorvane_sessio$",
     };
     for (const QString &pattern : patterns) {
