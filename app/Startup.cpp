@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "FormFont.h"
 #include "FormMain.h"
+#include "ProcessGuard.h"
 #include "StoredPictures.h"
 #include "StyleManager.h"
 
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -23,6 +25,7 @@
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -78,9 +81,92 @@ void KeepFromStartingBus()
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
+// True while the application object starts with no usable runtime folder (TRuntimeFolderAside).
+std::atomic<bool> runtimeFolderIsAside{false};
+
+// A runtime folder Qt takes as it is: a folder, not a link, of our user, open to nobody else.
+bool IsUsableRuntimeFolder(const QByteArray &path)
+{
+    struct stat folder = {};
+    return path.startsWith('/') && lstat(path.constData(), &folder) == 0 &&
+           S_ISDIR(folder.st_mode) && folder.st_uid == geteuid() && (folder.st_mode & 0777) == 0700;
+}
+
+// While the application object starts, Qt 6.4 looks into the runtime folder ($XDG_RUNTIME_DIR)
+// for the sign of a Flatpak sandbox. With the variable unset, or naming no usable folder, it
+// makes $TMPDIR/runtime-<user> instead and says so on standard error; a folder the variable
+// names that does not exist, it makes. The program writes nothing in a normal run, so for that
+// start, and only when there is no usable runtime folder, the temporary folder is /dev/null,
+// where no folder can be made, a variable that names nothing is set aside, and Qt's words about
+// the folder are not passed on. Afterwards the environment is as it was.
+class TRuntimeFolderAside {
+public:
+    TRuntimeFolderAside()
+    {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        if (IsUsableRuntimeFolder(runtime)) {
+            return;
+        }
+        struct stat folder = {};
+        setAside_ = !runtime.isEmpty() && lstat(runtime.constData(), &folder) != 0;
+        if (setAside_) {
+            runtime_ = runtime;
+            qunsetenv("XDG_RUNTIME_DIR");
+        }
+        hadTemporary_ = qEnvironmentVariableIsSet("TMPDIR");
+        temporary_ = qgetenv("TMPDIR");
+        qputenv("TMPDIR", "/dev/null");
+        active_ = true;
+        runtimeFolderIsAside = true;
+    }
+    ~TRuntimeFolderAside() { End(); }
+    TRuntimeFolderAside(const TRuntimeFolderAside &) = delete;
+    TRuntimeFolderAside &operator=(const TRuntimeFolderAside &) = delete;
+    TRuntimeFolderAside(TRuntimeFolderAside &&) = delete;
+    TRuntimeFolderAside &operator=(TRuntimeFolderAside &&) = delete;
+
+    // The application object has started: the environment as it was.
+    void End()
+    {
+        if (!active_) {
+            return;
+        }
+        active_ = false;
+        runtimeFolderIsAside = false;
+        if (hadTemporary_) {
+            qputenv("TMPDIR", temporary_);
+        } else {
+            qunsetenv("TMPDIR");
+        }
+        if (setAside_) {
+            qputenv("XDG_RUNTIME_DIR", runtime_);
+        }
+    }
+
+    // Whether text is Qt's word about the runtime folder said while it is set aside.
+    static bool AboutIt(const QString &text)
+    {
+        return runtimeFolderIsAside && text.startsWith(QLatin1String("QStandardPaths: "));
+    }
+
+private:
+    bool active_ = false;
+    bool setAside_ = false;
+    bool hadTemporary_ = false;
+    QByteArray runtime_;
+    QByteArray temporary_;
+};
+
 #else
 
 void KeepFromStartingBus() {}
+
+// Other systems have no runtime folder to make.
+class TRuntimeFolderAside {
+public:
+    void End() {}
+    static bool AboutIt(const QString &) { return false; }
+};
 
 #endif
 
@@ -130,6 +216,9 @@ private:
 
     static void Handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
+        if (TRuntimeFolderAside::AboutIt(text)) {
+            return;
+        }
         if (type != QtFatalMsg) {
             const std::lock_guard lock(mutex_);
             held_.push_back(
@@ -164,9 +253,13 @@ private:
 
 int RunQuorvane(int &argc, char **argv, const std::function<void(TfrmMain &)> &whenShown)
 {
+    // Before the window can hold a password: no dump of the process after a fatal fault.
+    static_cast<void>(ProcessGuard::TurnOffCoreDumps());
     KeepFromStartingBus();
     TStartupMessages startupMessages;
+    TRuntimeFolderAside runtimeFolderAside;
     TApplication application(argc, argv);
+    runtimeFolderAside.End();
 
     TApplication::setApplicationName(QStringLiteral("Quorvane"));
     TApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));

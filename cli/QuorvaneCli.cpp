@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "CliRun.h"
+#include "ProcessGuard.h"
 
 #include <csignal>
 #include <cstdio>
@@ -32,6 +33,8 @@ int EndByClosedPipe()
 
 int main(int argc, char *argv[])
 {
+    // Before any password exists: no dump of the process after a fatal fault.
+    static_cast<void>(ProcessGuard::TurnOffCoreDumps());
 #ifdef SIGPIPE
     // With the signal ignored a write to a closed pipe fails with EPIPE, so the program knows
     // which write failed and decides how to end: quietly by SIGPIPE for a closed pipe, with a

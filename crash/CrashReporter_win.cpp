@@ -3,7 +3,6 @@
 #include "CrashReporter.h"
 #include "CrashReporterPlatform.h"
 
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -72,9 +71,11 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS *exception)
 [[noreturn]] void OnTerminate()
 {
     ReportTerminate();
-    // The report is written: the abort that follows must not make a second one.
-    std::signal(SIGABRT, SIG_DFL);
-    std::abort();
+    // The report is written: the process ends with abort's status, 3, but not through abort,
+    // which in Microsoft's run time hands the process to Windows Error Reporting (a dump of its
+    // memory) and in MinGW's may show the run time's own message box.
+    TerminateProcess(GetCurrentProcess(), 3);
+    WaitForever();
 }
 
 } // namespace

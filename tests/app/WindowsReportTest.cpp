@@ -5,7 +5,8 @@
 // child process is reported through the unhandled-exception filter, the process ends, and the
 // password it held is not in the report, while the code around the fault is; a fault of the
 // real program (a thread started in quorvane.exe at address 0, or in one of its functions),
-// also stripped, gives a report with every section filled and the program's frames named.
+// also stripped, gives a report with every section filled and the program's frames named;
+// std::terminate in a child is reported and ends it.
 #include "Application.h"
 #include "CommonMethods.h"
 #include "CrashReportFile.h"
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -97,6 +99,9 @@ int RunChild(const QStringList &arguments)
         keptOnHeap = nullptr;
         return 3;
     }
+    if (arguments.size() == 1 && arguments[0] == "terminate") {
+        std::terminate();
+    }
     return 2;
 }
 
@@ -151,6 +156,7 @@ private slots:
     void fatalFaultIsReportedAndEndsProcess();
     void faultOfTheProgramFillsEverySection_data();
     void faultOfTheProgramFillsEverySection();
+    void terminateIsReportedAndEndsWithStatus3();
 };
 
 void TWindowsReportTest::init()
@@ -461,6 +467,22 @@ void TWindowsReportTest::faultOfTheProgramFillsEverySection()
     // No frame of the program is left without its function.
     const QRegularExpression unnamed("\n  quorvane\\.exe\\+0x[0-9a-f]+ \\[");
     QVERIFY2(!unnamed.match(text).hasMatch(), report.constData());
+}
+
+void TWindowsReportTest::terminateIsReportedAndEndsWithStatus3()
+{
+    // After its report the reporter ends the process itself, with abort's status and without
+    // abort, whose run time would hand it to Windows Error Reporting or print its own words.
+    QProcess *child = StartChild({"terminate"});
+    QVERIFY(child->waitForFinished(60000));
+    QCOMPARE(child->exitCode(), 3);
+    QCOMPARE(child->readAllStandardOutput() + child->readAllStandardError(), QByteArray());
+    delete child;
+
+    const QByteArray content = ReadWhole(ReportFile());
+    QCOMPARE(SplitReports(content).size(), 1);
+    QVERIFY(content.contains("\nFailure: std::terminate was called; the process ends\n"));
+    QVERIFY2(content.endsWith(kEndLine), content.right(300).constData());
 }
 
 int main(int argc, char **argv)

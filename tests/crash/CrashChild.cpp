@@ -5,6 +5,7 @@
 // then fails in the way its first argument names ("wait" waits for the test's signals).
 #include "CommonMethods.h"
 #include "CrashReporter.h"
+#include "ProcessGuard.h"
 
 #include <array>
 #include <climits>
@@ -17,7 +18,6 @@
 #include <csignal>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -84,9 +84,11 @@ int main(int argc, char **argv)
     }
     TCrashReporter::Install();
 
-    // No core file from the failures below.
-    const rlimit noCore = {0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
+    // As both programs do before they hold a password: the reports below come from a process
+    // the system would write no core of.
+    if (!ProcessGuard::TurnOffCoreDumps()) {
+        return 2;
+    }
 
     const std::u16string password = CommonMethods::GeneratePassword(60, true, true, false);
     std::array<char, 64> onStack{};

@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Runs one whole window session (start-up, Generate, Copy with its box answered, Exit) under
 # strace and fails if the program opened a network socket, started another program, or wrote
-# anything into the user's folders.
+# anything into the user's folders, its runtime folder or the temporary folder. One run on X has
+# no runtime folder at all (XDG_RUNTIME_DIR unset), and must still write nothing and say nothing
+# on standard error.
 #   check-session.sh SESSION_PROGRAM
 set -euo pipefail
 program=$1
@@ -16,24 +18,36 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 home="$scratch/home"
 mkdir -p "$home"
+# A runtime folder as a login session has one, and a temporary folder of the test's own.
+mkdir -m 700 "$scratch/runtime" "$scratch/tmp"
 
 # LeakSanitizer cannot run under ptrace; the other suites look for leaks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-# Runs the session on platform PLATFORM, with strace's log in LOG, then checks what it did.
-#   run_session PLATFORM LOG [env's options and VARIABLE=VALUE...]
+# Runs the session on platform PLATFORM, with strace's log in LOG and its standard error in
+# LOG.stderr, then checks what it did. RUNTIME is "runtime" for the runtime folder, "none" for
+# none.
+#   run_session PLATFORM LOG RUNTIME [env's options and VARIABLE=VALUE...]
 status=0
 run_session() {
-    local platform=$1 log=$2
-    shift 2
+    local platform=$1 log=$2 runtime=$3
+    shift 3
+    local runtime_setting=(XDG_RUNTIME_DIR="$scratch/runtime")
+    if [[ "$runtime" == none ]]; then
+        runtime_setting=()
+    fi
     # Every folder a desktop program might write to points into the empty home, and there is
     # no session bus: the program must not start one.
-    env -u DBUS_SESSION_BUS_ADDRESS "$@" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-        XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
-        XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$scratch/runtime" \
-        QT_QPA_PLATFORM="$platform" \
+    env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR "$@" "${runtime_setting[@]}" HOME="$home" \
+        XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
+        XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" \
+        TMPDIR="$scratch/tmp" QT_QPA_PLATFORM="$platform" \
         strace -f -qq -o "$log" -e trace=socket,connect,execve,execveat,vfork,fork,clone3 \
-        "$program"
+        "$program" 2>"$log.stderr" || {
+        cat "$log.stderr" >&2
+        echo "check-session: $platform: the session failed" >&2
+        status=1
+    }
 
     if grep -E 'socket\((AF_INET|AF_INET6|PF_INET|PF_INET6)' "$log"; then
         echo "check-session: $platform: the program created an internet socket" >&2
@@ -49,15 +63,20 @@ run_session() {
         status=1
     fi
     local written
-    written=$(find "$home" -mindepth 1 | head -n 20)
+    written=$(find "$home" "$scratch/runtime" "$scratch/tmp" -mindepth 1 | head -n 20)
     if [[ -n "$written" ]]; then
         echo "$written" >&2
         echo "check-session: $platform: the session wrote into the user's folders" >&2
         status=1
     fi
+    if [[ "$runtime" == none && -s "$log.stderr" ]]; then
+        cat "$log.stderr" >&2
+        echo "check-session: $platform: with no runtime folder the session spoke on stderr" >&2
+        status=1
+    fi
 }
 
-run_session offscreen "$scratch/offscreen.log"
+run_session offscreen "$scratch/offscreen.log" runtime
 
 # On a real X server the toolkit's accessibility bridge looks for a session bus, which the
 # offscreen platform never does: the same session on a private Xvfb.
@@ -75,7 +94,10 @@ if command -v Xvfb >/dev/null 2>&1; then
         echo "check-session: Xvfb did not start" >&2
         exit 1
     fi
-    run_session xcb "$scratch/xcb.log" -u WAYLAND_DISPLAY DISPLAY=":$display"
+    run_session xcb "$scratch/xcb.log" runtime -u WAYLAND_DISPLAY DISPLAY=":$display"
+    # The offscreen platform has its own words on stderr for every fixed-size window; X has
+    # none, so the run without a runtime folder is the one on X.
+    run_session xcb "$scratch/xcb-no-runtime.log" none -u WAYLAND_DISPLAY DISPLAY=":$display"
 else
     echo "check-session: Xvfb is missing (Debian package xvfb); the X11 session is not run" >&2
     status=1
