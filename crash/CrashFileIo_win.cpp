@@ -143,8 +143,8 @@ bool OpenReport(const char *folder, const char *path, TReport &report) noexcept
         if (!GetFileInformationByHandle(report.file.Get(), &info)) {
             return false;
         }
-        const bool plain =
-            (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+        const bool plain = (info.dwFileAttributes &
+                            (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
         if (plain && info.nNumberOfLinks == 1) {
             return true;
         }
@@ -262,8 +262,7 @@ bool CreateReplacement(TReport &report, TScopedHandle &replacement) noexcept
     // it.
     int waits = 0;
     do {
-        replacement.Reset(CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      CREATE_ALWAYS,
+        replacement.Reset(CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                                       nullptr));
     } while (!replacement.Valid() && WaitedOut(GetLastError(), waits));

@@ -64,8 +64,8 @@ bool WriteClosing(THandle file, std::uint64_t offset, std::size_t closing)
 
 // Writes the trimmed file, kept bytes of the old one (closed by closing bytes) and the new
 // report, beside the report and puts it in the report's place in one step.
-bool ReplaceTrimmed(TReport &place, const char *kept, std::size_t keptLength,
-                    std::size_t closing, const char *report, std::size_t length, std::size_t cap)
+bool ReplaceTrimmed(TReport &place, const char *kept, std::size_t keptLength, std::size_t closing,
+                    const char *report, std::size_t length, std::size_t cap)
 {
     TScopedHandle replacement;
     if (!CreateReplacement(place, replacement)) {

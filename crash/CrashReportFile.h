@@ -23,8 +23,9 @@ inline constexpr std::string_view kCutMarker = "----- report cut to fit the file
 // the file (0600) when they are missing. When the result would pass cap bytes, the oldest whole
 // reports are dropped so the file holds at most cap bytes and begins with a separator line;
 // a report larger than cap is cut to fit. A last report that ends with neither marker (its
-// writer was killed) gets the cut marker before the new one. Text before the first separator, a symbolic link or
-// another kind of file at path is not ours and is replaced; a folder at path is left alone.
+// writer was killed) gets the cut marker before the new one. Text before the first separator,
+// a symbolic link or another kind of file at path is not ours and is replaced; a folder at path
+// is left alone.
 // An advisory lock on the file serializes the writers of this and of other processes (a fault
 // inside an append of the same thread skips it, since that thread holds it already).
 //

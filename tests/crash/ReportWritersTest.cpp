@@ -79,8 +79,7 @@ QByteArray ReadShared(const QString &path)
 // The reports of the writers all have one size: the numbers in their names have one width.
 QByteArray WriterReport(const QByteArray &writer, int number)
 {
-    return MakeReport(writer + " #" + QByteArray::number(number).rightJustified(4, '0'),
-                      kBodySize);
+    return MakeReport(writer + " #" + QByteArray::number(number).rightJustified(4, '0'), kBodySize);
 }
 
 // How many reports of that size fit under the cap.
