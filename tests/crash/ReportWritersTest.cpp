@@ -104,13 +104,14 @@ int RunWriter(const QStringList &arguments)
         for (int n = 0; n < arguments[3].toInt(); ++n) {
             if (!Append(folder, WriterReport(arguments[2].toUtf8(), n))) {
                 status |= kAppendFailed;
-                std::fprintf(stderr, "append %d failed\n", n);
+                static_cast<void>(std::fprintf(stderr, "append %d failed\n", n));
             }
             const qsizetype held = SplitReports(ReadShared(ReportPath(folder))).size();
             if (held < fit) {
                 status |= kHistoryShrank;
-                std::fprintf(stderr, "after append %d the file held %d reports, not %d\n", n,
-                             static_cast<int>(held), fit);
+                static_cast<void>(std::fprintf(stderr,
+                                               "after append %d the file held %d reports, not %d\n",
+                                               n, static_cast<int>(held), fit));
             }
         }
         return status;
@@ -191,11 +192,13 @@ void TReportWritersTest::writersAtTheCapKeepEveryReportThatFits()
     QVERIFY(FillToCap(folder));
 
     std::vector<std::unique_ptr<QProcess>> running;
+    running.reserve(static_cast<std::size_t>(writers));
     for (int w = 0; w < writers; ++w) {
         running.push_back(StartWriter(
             {"append", folder, "writer " + QString::number(w), QString::number(perWriter)}));
     }
     std::vector<int> statuses;
+    statuses.reserve(running.size());
     for (const std::unique_ptr<QProcess> &writer : running) {
         statuses.push_back(Finished(*writer));
     }
