@@ -86,6 +86,15 @@ bool Overwrite(const QString &path, const QByteArray &content)
 // The report file after an append that nothing stops, made in a folder of its own from before.
 QByteArray AppendedElsewhere(const QByteArray &before, const QByteArray &report);
 
+// Every report of the file ends with its end line or the cut marker.
+bool AllWhole(const QByteArray &content)
+{
+    const QList<QByteArray> all = SplitReports(content);
+    return std::all_of(all.cbegin(), all.cend(), [](const QByteArray &report) {
+        return report.endsWith(kEndLine) || report.endsWith(CrashReport::kCutMarker);
+    });
+}
+
 QByteArray AppendedElsewhere(const QByteArray &before, const QByteArray &report)
 {
     TReportFolder elsewhere;

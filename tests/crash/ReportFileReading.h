@@ -10,8 +10,6 @@
 #include <QList>
 #include <QString>
 
-#include <algorithm>
-
 inline const QByteArray kSeparatorLine =
     QByteArrayView(CrashReport::kSeparator).toByteArray() + '\n';
 inline const QByteArray kEndLine = QByteArrayView(CrashReport::kEndMarker).toByteArray();
@@ -40,13 +38,4 @@ inline QList<QByteArray> SplitReports(const QByteArray &file)
         start = next;
     }
     return reports;
-}
-
-// Every report of the file ends with its end line or the cut marker.
-inline bool AllWhole(const QByteArray &content)
-{
-    const QList<QByteArray> all = SplitReports(content);
-    return std::all_of(all.cbegin(), all.cend(), [](const QByteArray &report) {
-        return report.endsWith(kEndLine) || report.endsWith(CrashReport::kCutMarker);
-    });
 }
