@@ -76,16 +76,17 @@ QByteArray ReadShared(const QString &path)
 #endif
 }
 
-// The reports of the writers all have one size: the numbers in their names have one width.
+// The writers' reports, about 8 KB each; the numbers in their names have one width, so that
+// their sizes differ only by their writers' names, by a few bytes.
 QByteArray WriterReport(const QByteArray &writer, int number)
 {
     return MakeReport(writer + " #" + QByteArray::number(number).rightJustified(4, '0'), kBodySize);
 }
 
-// How many reports of that size fit under the cap.
+// How many reports fit under the cap at the least: as many as of the largest, the writers'.
 int ReportsThatFit()
 {
-    return static_cast<int>(kCap / static_cast<std::size_t>(WriterReport("before", 0).size()));
+    return static_cast<int>(kCap / static_cast<std::size_t>(WriterReport("writer 0", 0).size()));
 }
 
 // Bits of a writer's exit status.
