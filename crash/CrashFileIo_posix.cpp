@@ -73,58 +73,82 @@ THandle OpenFolder(const char *folder)
         parent[slash > 1 ? slash - 1 : 1] = '\0';
     }
 
-    int above = open(parent.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (above < 0 && errno == ENOENT && MakeFolders(parent.data())) {
-        above = open(parent.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    TScopedHandle above(open(parent.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!above.Valid() && errno == ENOENT && MakeFolders(parent.data())) {
+        above.Reset(open(parent.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
-    if (above < 0) {
+    if (!above.Valid()) {
         return -1;
     }
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int opened = openat(above, leafName.data(), flags);
+    int opened = openat(above.Get(), leafName.data(), flags);
     if (opened < 0 && errno == ENOENT &&
-        (mkdirat(above, leafName.data(), 0700) == 0 || errno == EEXIST)) {
-        opened = openat(above, leafName.data(), flags);
+        (mkdirat(above.Get(), leafName.data(), 0700) == 0 || errno == EEXIST)) {
+        opened = openat(above.Get(), leafName.data(), flags);
     }
-    close(above);
     return opened;
 }
 
-bool IsOurs(const struct stat &status)
+// Each round lost to another writer means that writer finished a trim; a writer that loses this
+// many is better off losing its report than waiting on.
+constexpr int kRounds = 1000;
+
+enum class TFound { Ours, Replaced, Foreign, Folder };
+
+// What a name of the report's folder leads to.
+TFound Classify(const struct stat &status)
 {
-    return S_ISREG(status.st_mode) && status.st_nlink == 1;
+    if (S_ISDIR(status.st_mode)) {
+        return TFound::Folder;
+    }
+    if (!S_ISREG(status.st_mode) || status.st_nlink > 1) {
+        return TFound::Foreign;
+    }
+    // No link left: another writer has put its trimmed file in this one's place since the
+    // name was looked up.
+    return status.st_nlink == 0 ? TFound::Replaced : TFound::Ours;
 }
 
 // Opens the file at report.name in report.folder, taking the name back from what is not ours.
 THandle OpenFile(const TReport &report)
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < kRounds; ++attempt) {
         struct stat status = {};
-        if (fstatat(report.folder, report.name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-            !IsOurs(status)) {
-            // A link, a second name of a file elsewhere, a pipe or a device in the report's
-            // place: unlinking the name leaves what it led to untouched. A folder may hold
-            // someone's files, so that report is lost instead.
-            if (S_ISDIR(status.st_mode) || !Allowed() ||
-                unlinkat(report.folder, report.name, 0) != 0) {
+        if (fstatat(report.folder.Get(), report.name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            switch (Classify(status)) {
+            case TFound::Ours:
+                break;
+            case TFound::Replaced:
+                // The name leads to the new file by now; unlinking it would drop every report.
+                continue;
+            case TFound::Foreign:
+                // A link, a second name of a file elsewhere, a pipe or a device in the report's
+                // place: unlinking the name leaves what it led to untouched.
+                if (!Allowed() || unlinkat(report.folder.Get(), report.name, 0) != 0) {
+                    return -1;
+                }
+                break;
+            case TFound::Folder:
+                // It may hold someone's files, so that report is lost instead.
                 return -1;
             }
         }
         // O_NOFOLLOW closes the gap between the check above and the open; O_NONBLOCK keeps a
         // pipe slipped in there from blocking.
-        const int file =
-            openat(report.folder, report.name,
-                   O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, S_IRUSR | S_IWUSR);
-        if (file < 0) {
+        TScopedHandle file(openat(report.folder.Get(), report.name,
+                                  O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                                  S_IRUSR | S_IWUSR));
+        if (!file.Valid()) {
             if (errno == ELOOP) {
                 continue;
             }
             return -1;
         }
-        if (fstat(file, &status) == 0 && IsOurs(status)) {
-            return file;
+        // Whatever the open met instead (a file replaced or slipped in meanwhile) is looked at
+        // again from the name.
+        if (fstat(file.Get(), &status) == 0 && Classify(status) == TFound::Ours) {
+            return file.Release();
         }
-        close(file);
     }
     return -1;
 }
@@ -149,38 +173,31 @@ bool OpenReport(const char *folder, const char *path, TReport &report) noexcept
     std::memcpy(report.replacementName.data(), report.name, nameLength);
     std::memcpy(report.replacementName.data() + nameLength, kReplacementSuffix.data(),
                 kReplacementSuffix.size() + 1);
-    report.folder = OpenFolder(folder);
-    if (report.folder < 0) {
+    report.folder.Reset(OpenFolder(folder));
+    if (!report.folder.Valid()) {
         return false;
     }
-    report.file = OpenFile(report);
-    if (report.file < 0) {
-        close(report.folder);
-        return false;
-    }
-    return true;
+    report.file.Reset(OpenFile(report));
+    return report.file.Valid();
 }
 
 bool LockReport(TReport &report) noexcept
 {
-    // Each round lost means another writer finished a trim; a writer that loses this many is
-    // better off losing its report than waiting on.
-    for (int attempt = 0; attempt < 1000; ++attempt) {
+    for (int attempt = 0; attempt < kRounds; ++attempt) {
         // flock locks belong to the open file, not to the process, so this also keeps two
         // threads of one process apart.
-        while (flock(report.file, LOCK_EX) != 0 && errno == EINTR) {
+        while (flock(report.file.Get(), LOCK_EX) != 0 && errno == EINTR) {
         }
         struct stat held = {};
         struct stat named = {};
-        if (fstat(report.file, &held) != 0 ||
-            (fstatat(report.folder, report.name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (fstat(report.file.Get(), &held) != 0 ||
+            (fstatat(report.folder.Get(), report.name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
              SameFile(held, named))) {
             return true;
         }
         // The writer before us put a trimmed file in this one's place while we waited.
-        close(report.file);
-        report.file = OpenFile(report);
-        if (report.file < 0) {
+        report.file.Reset(OpenFile(report));
+        if (!report.file.Valid()) {
             return false;
         }
     }
@@ -245,49 +262,56 @@ bool Truncate(THandle file, std::uint64_t size) noexcept
     return Allowed() && ftruncate(file, static_cast<off_t>(size)) == 0;
 }
 
-bool CreateReplacement(TReport &report, THandle &replacement) noexcept
+void RemoveStaleReplacement(TReport &report) noexcept
 {
-    // Left behind by a writer that was killed: only the holder of the lock writes it.
-    if (!Allowed() ||
-        (unlinkat(report.folder, report.replacementName.data(), 0) != 0 && errno != ENOENT)) {
-        return false;
+    if (Allowed()) {
+        unlinkat(report.folder.Get(), report.replacementName.data(), 0);
     }
-    replacement = openat(report.folder, report.replacementName.data(),
-                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    return replacement >= 0;
 }
 
-bool CommitReplacement(TReport &report, THandle replacement) noexcept
+bool CreateReplacement(TReport &report, TScopedHandle &replacement) noexcept
 {
-    // The content reaches the disk before the name does, and the name before we go on.
-    if (!Allowed() || fsync(replacement) != 0) {
-        DiscardReplacement(report, replacement);
+    // O_EXCL: a file still there (one that could not be removed, a link slipped in) is never
+    // written through.
+    if (!Allowed()) {
         return false;
     }
-    if (!Allowed() ||
-        renameat(report.folder, report.replacementName.data(), report.folder, report.name) != 0) {
+    replacement.Reset(openat(report.folder.Get(), report.replacementName.data(),
+                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             S_IRUSR | S_IWUSR));
+    return replacement.Valid();
+}
+
+bool CommitReplacement(TReport &report, TScopedHandle &replacement) noexcept
+{
+    // The content reaches the disk before the name does, and the name before we go on.
+    if (!Allowed() || fsync(replacement.Get()) != 0 || !Allowed() ||
+        renameat(report.folder.Get(), report.replacementName.data(), report.folder.Get(),
+                 report.name) != 0) {
         DiscardReplacement(report, replacement);
         return false;
     }
     // Writers waiting for the old file's lock find it replaced and open this one; the lock on
-    // the old file is held until CloseReport, so none of them gets ahead of us.
+    // the old file is held until the report is closed, so none of them gets ahead of us.
     if (Allowed()) {
-        fsync(report.folder);
+        fsync(report.folder.Get());
     }
-    close(replacement);
+    replacement.Reset();
     return true;
 }
 
-void DiscardReplacement(TReport &report, THandle replacement) noexcept
+void DiscardReplacement(TReport &report, TScopedHandle &replacement) noexcept
 {
-    close(replacement);
-    unlinkat(report.folder, report.replacementName.data(), 0);
+    replacement.Reset();
+    unlinkat(report.folder.Get(), report.replacementName.data(), 0);
 }
 
-void CloseReport(TReport &report) noexcept
+void TScopedHandle::Reset(THandle handle) noexcept
 {
-    close(report.file);
-    close(report.folder);
+    if (handle_ >= 0) {
+        close(handle_);
+    }
+    handle_ = handle;
 }
 
 } // namespace CrashReport::FileIo

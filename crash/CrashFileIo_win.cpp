@@ -40,12 +40,64 @@ bool MakeFolders(const char *folder)
     }
 }
 
+// Each round lost means another writer finished a trim; a writer that loses this many is
+// better off losing its report than waiting on.
+constexpr int kRounds = 1000;
+// The moments a writer waits for another one's open or replacing of the file to pass, about a
+// millisecond each.
+constexpr int kWaits = 200;
+
+// Waits a moment when error is one that another writer's open or replacing of the file gives
+// for a moment (a sharing violation, or access denied to a file whose deletion is pending), as
+// long as the waits allowed last. False when the error is there to stay.
+bool WaitedOut(DWORD error, int &waits)
+{
+    const bool passing = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+                         error == ERROR_LOCK_VIOLATION || error == ERROR_DELETE_PENDING;
+    if (!passing || waits >= kWaits) {
+        return false;
+    }
+    ++waits;
+    Sleep(1);
+    return true;
+}
+
 // Opens the file at path itself, never what a link there points to.
-HANDLE OpenExisting(const wchar_t *path)
+HANDLE OpenAs(const wchar_t *path, DWORD disposition)
 {
     return CreateFileW(path, GENERIC_READ | GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Opens the report file at path, making it when there is none. ReplaceFileW may move the old
+// file away before it moves the new one in (Wine's does), so while another writer's trimmed
+// file is there beside it, a missing report file is waited for, never made anew: a new one
+// would take the next report and then be replaced, or stand in the trimmed file's way.
+HANDLE OpenNamed(const wchar_t *path, const wchar_t *replacement, int &waits)
+{
+    for (;;) {
+        HANDLE file = OpenAs(path, OPEN_EXISTING);
+        DWORD error = GetLastError();
+        if (file == INVALID_HANDLE_VALUE && error == ERROR_FILE_NOT_FOUND) {
+            if (GetFileAttributesW(replacement) != INVALID_FILE_ATTRIBUTES && waits < kWaits) {
+                ++waits;
+                Sleep(1);
+                continue;
+            }
+            file = OpenAs(path, CREATE_NEW);
+            error = GetLastError();
+            // Made by another writer in the meantime.
+            if (file == INVALID_HANDLE_VALUE && error == ERROR_FILE_EXISTS && waits < kWaits) {
+                ++waits;
+                continue;
+            }
+        }
+        if (file != INVALID_HANDLE_VALUE || !WaitedOut(error, waits)) {
+            SetLastError(error);
+            return file;
+        }
+    }
 }
 
 bool Seek(THandle file, std::uint64_t offset)
@@ -60,7 +112,6 @@ bool Seek(THandle file, std::uint64_t offset)
 bool OpenReport(const char *folder, const char *path, TReport &report) noexcept
 {
     report.path = path;
-    report.folder = INVALID_HANDLE_VALUE;
     const char *slash = std::strrchr(path, '\\');
     report.name = slash != nullptr ? slash + 1 : path;
     const std::size_t pathLength = std::strlen(path);
@@ -72,25 +123,37 @@ bool OpenReport(const char *folder, const char *path, TReport &report) noexcept
     std::memcpy(report.replacementName.data() + pathLength, kReplacementSuffix.data(),
                 kReplacementSuffix.size() + 1);
     wchar_t wide[kWidePathCapacity];
-    if (!ToWide(path, wide, kWidePathCapacity)) {
+    wchar_t replacement[kWidePathCapacity];
+    if (!ToWide(path, wide, kWidePathCapacity) ||
+        !ToWide(report.replacementName.data(), replacement, kWidePathCapacity)) {
         return false;
     }
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        report.file = OpenExisting(wide);
-        if (report.file == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_PATH_NOT_FOUND && attempt == 0 && MakeFolders(folder)) {
+    bool madeFolders = false;
+    int waits = 0;
+    for (int attempt = 0; attempt < kRounds; ++attempt) {
+        report.file.Reset(OpenNamed(wide, replacement, waits));
+        if (!report.file.Valid()) {
+            if (GetLastError() == ERROR_PATH_NOT_FOUND && !madeFolders && MakeFolders(folder)) {
+                madeFolders = true;
                 continue;
             }
             return false;
         }
         BY_HANDLE_FILE_INFORMATION info{};
-        if (GetFileInformationByHandle(report.file, &info) &&
-            (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ==
-                0 &&
-            info.nNumberOfLinks == 1) {
+        if (!GetFileInformationByHandle(report.file.Get(), &info)) {
+            return false;
+        }
+        const bool plain = (info.dwFileAttributes &
+                            (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+        if (plain && info.nNumberOfLinks == 1) {
             return true;
         }
-        CloseHandle(report.file);
+        report.file.Reset();
+        // No link left: another writer has just put its trimmed file in this one's place, and
+        // the name leads to that by now. Deleting the name would drop every report.
+        if (plain && info.nNumberOfLinks == 0) {
+            continue;
+        }
         // A link or a second name of another file: deleting the name leaves that file alone.
         if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !Allowed() ||
             !DeleteFileW(wide)) {
@@ -103,30 +166,28 @@ bool OpenReport(const char *folder, const char *path, TReport &report) noexcept
 bool LockReport(TReport &report) noexcept
 {
     wchar_t wide[kWidePathCapacity];
-    if (!ToWide(report.path, wide, kWidePathCapacity)) {
+    wchar_t replacement[kWidePathCapacity];
+    if (!ToWide(report.path, wide, kWidePathCapacity) ||
+        !ToWide(report.replacementName.data(), replacement, kWidePathCapacity)) {
         return false;
     }
-    for (int attempt = 0; attempt < 1000; ++attempt) {
+    int waits = 0;
+    for (int attempt = 0; attempt < kRounds; ++attempt) {
         OVERLAPPED whole{};
-        LockFileEx(report.file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
+        LockFileEx(report.file.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
         // The writer before us may have put a trimmed file in this one's place meanwhile.
-        HANDLE named = OpenExisting(wide);
+        TScopedHandle named(OpenNamed(wide, replacement, waits));
         BY_HANDLE_FILE_INFORMATION held{};
         BY_HANDLE_FILE_INFORMATION current{};
-        const bool same = named != INVALID_HANDLE_VALUE &&
-                          GetFileInformationByHandle(report.file, &held) &&
-                          GetFileInformationByHandle(named, &current) &&
+        const bool same = named.Valid() && GetFileInformationByHandle(report.file.Get(), &held) &&
+                          GetFileInformationByHandle(named.Get(), &current) &&
                           held.dwVolumeSerialNumber == current.dwVolumeSerialNumber &&
                           held.nFileIndexHigh == current.nFileIndexHigh &&
                           held.nFileIndexLow == current.nFileIndexLow;
-        if (same || named == INVALID_HANDLE_VALUE) {
-            if (named != INVALID_HANDLE_VALUE) {
-                CloseHandle(named);
-            }
+        if (same || !named.Valid()) {
             return true;
         }
-        CloseHandle(report.file);
-        report.file = named;
+        report.file.Reset(named.Release());
     }
     return false;
 }
@@ -183,29 +244,41 @@ bool Truncate(THandle file, std::uint64_t size) noexcept
     return Allowed() && Seek(file, size) && SetEndOfFile(file) != 0;
 }
 
-bool CreateReplacement(TReport &report, THandle &replacement) noexcept
+void RemoveStaleReplacement(TReport &report) noexcept
+{
+    wchar_t wide[kWidePathCapacity];
+    if (Allowed() && ToWide(report.replacementName.data(), wide, kWidePathCapacity)) {
+        DeleteFileW(wide);
+    }
+}
+
+bool CreateReplacement(TReport &report, TScopedHandle &replacement) noexcept
 {
     wchar_t wide[kWidePathCapacity];
     if (!Allowed() || !ToWide(report.replacementName.data(), wide, kWidePathCapacity)) {
         return false;
     }
-    // CREATE_ALWAYS empties one left behind by a writer that was killed: only the holder of the
-    // lock writes it.
-    replacement = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    return replacement != INVALID_HANDLE_VALUE;
+    // CREATE_ALWAYS empties one that could not be removed: only the holder of the lock writes
+    // it.
+    int waits = 0;
+    do {
+        replacement.Reset(CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr));
+    } while (!replacement.Valid() && WaitedOut(GetLastError(), waits));
+    return replacement.Valid();
 }
 
-bool CommitReplacement(TReport &report, THandle replacement) noexcept
+bool CommitReplacement(TReport &report, TScopedHandle &replacement) noexcept
 {
     wchar_t from[kWidePathCapacity];
     wchar_t to[kWidePathCapacity];
     // The content reaches the disk before the name does.
-    if (!Allowed() || !FlushFileBuffers(replacement)) {
+    if (!Allowed() || !FlushFileBuffers(replacement.Get())) {
         DiscardReplacement(report, replacement);
         return false;
     }
-    CloseHandle(replacement);
+    replacement.Reset();
     if (!ToWide(report.replacementName.data(), from, kWidePathCapacity) ||
         !ToWide(report.path, to, kWidePathCapacity) || !Allowed()) {
         DeleteFileW(from);
@@ -213,26 +286,34 @@ bool CommitReplacement(TReport &report, THandle replacement) noexcept
     }
     // ReplaceFileW keeps the old file's attributes and security; MoveFileExW is the fallback
     // where the file system cannot (the old file open elsewhere without sharing, for one).
-    if (ReplaceFileW(to, from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) ||
-        MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return true;
-    }
+    // Another writer opening the old file, or one being let go, can stand in the way of both
+    // for a moment: then they are tried again.
+    int waits = 0;
+    do {
+        if (ReplaceFileW(to, from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) ||
+            MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return true;
+        }
+    } while (WaitedOut(GetLastError(), waits));
     DeleteFileW(from);
     return false;
 }
 
-void DiscardReplacement(TReport &report, THandle replacement) noexcept
+void DiscardReplacement(TReport &report, TScopedHandle &replacement) noexcept
 {
-    CloseHandle(replacement);
+    replacement.Reset();
     wchar_t wide[kWidePathCapacity];
     if (ToWide(report.replacementName.data(), wide, kWidePathCapacity)) {
         DeleteFileW(wide);
     }
 }
 
-void CloseReport(TReport &report) noexcept
+void TScopedHandle::Reset(THandle handle) noexcept
 {
-    CloseHandle(report.file);
+    if (handle_ != InvalidHandle()) {
+        CloseHandle(handle_);
+    }
+    handle_ = handle;
 }
 
 } // namespace CrashReport::FileIo

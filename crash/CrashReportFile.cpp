@@ -3,10 +3,12 @@
 
 #include "CrashFileIo.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace CrashReport {
 namespace {
@@ -15,6 +17,8 @@ using namespace FileIo;
 
 constexpr std::size_t kSeparatorLength = kSeparator.size();
 constexpr std::size_t kCutMarkerLength = kCutMarker.size();
+// Enough of the file's end to tell whether its last report is finished.
+constexpr std::size_t kTailLength = std::max(kEndMarker.size(), kCutMarkerLength);
 
 // Set while this thread is inside an append, so that a fault there does not wait for the lock
 // the thread holds already. (Thread-local data of the executable itself is safe to read in a
@@ -26,6 +30,12 @@ bool StartsWithSeparatorLine(const char *text, std::size_t length)
     return length > kSeparatorLength &&
            std::memcmp(text, kSeparator.data(), kSeparatorLength) == 0 &&
            text[kSeparatorLength] == '\n';
+}
+
+bool EndsWith(const char *text, std::size_t length, std::string_view end)
+{
+    return length >= end.size() &&
+           std::memcmp(text + length - end.size(), end.data(), end.size()) == 0;
 }
 
 // Writes the new report at offset, cut to fit when it is larger than the whole cap.
@@ -40,18 +50,30 @@ bool WriteReport(THandle file, std::uint64_t offset, const char *report, std::si
            WriteAt(file, offset + kept, kCutMarker.data(), kCutMarkerLength);
 }
 
-// Writes the trimmed file, kept bytes of the old one and the new report, beside the report and
-// puts it in the report's place in one step.
-bool ReplaceTrimmed(TReport &place, const char *kept, std::size_t keptLength, std::size_t gap,
+// Writes what closes an unfinished last report, closing bytes at offset: a newline when its
+// last line was cut, then the cut marker. Nothing when closing is 0.
+bool WriteClosing(THandle file, std::uint64_t offset, std::size_t closing)
+{
+    if (closing == 0) {
+        return true;
+    }
+    const std::size_t newline = closing - kCutMarkerLength;
+    return (newline == 0 || WriteAt(file, offset, "\n", 1)) &&
+           WriteAt(file, offset + newline, kCutMarker.data(), kCutMarkerLength);
+}
+
+// Writes the trimmed file, kept bytes of the old one (closed by closing bytes) and the new
+// report, beside the report and puts it in the report's place in one step.
+bool ReplaceTrimmed(TReport &place, const char *kept, std::size_t keptLength, std::size_t closing,
                     const char *report, std::size_t length, std::size_t cap)
 {
-    THandle replacement{};
+    TScopedHandle replacement;
     if (!CreateReplacement(place, replacement)) {
         return false;
     }
-    if (!WriteAt(replacement, 0, kept, keptLength) ||
-        (gap != 0 && !WriteAt(replacement, keptLength, "\n", 1)) ||
-        !WriteReport(replacement, keptLength + gap, report, length, cap)) {
+    if (!WriteAt(replacement.Get(), 0, kept, keptLength) ||
+        !WriteClosing(replacement.Get(), keptLength, closing) ||
+        !WriteReport(replacement.Get(), keptLength + closing, report, length, cap)) {
         DiscardReplacement(place, replacement);
         return false;
     }
@@ -62,20 +84,27 @@ bool ReplaceTrimmed(TReport &place, const char *kept, std::size_t keptLength, st
 bool AppendLocked(TReport &place, const char *report, std::size_t length, std::size_t cap,
                   char *scratch)
 {
-    const THandle file = place.file;
+    RemoveStaleReplacement(place);
+    const THandle file = place.file.Get();
     std::uint64_t size = 0;
     if (!FileSize(file, size)) {
         return false;
     }
     const std::size_t written = length <= cap ? length : cap;
 
-    // A report cut off by a process that died while writing lacks its last newline; the next
-    // separator must still start a line of its own.
-    char last = '\n';
-    if (size > 0 && !ReadAt(file, size - 1, &last, 1)) {
+    // A writer killed in the middle of its append leaves a report with neither the end line nor
+    // the cut marker, often in the middle of a line. It is closed with the cut marker on a line
+    // of its own before the next report starts, so that no reader takes it for a whole one.
+    std::array<char, kTailLength> tail{};
+    const std::size_t tailLength =
+        size < tail.size() ? static_cast<std::size_t>(size) : tail.size();
+    if (!ReadAt(file, size - tailLength, tail.data(), tailLength)) {
         return false;
     }
-    const std::size_t newline = last == '\n' ? 0 : 1;
+    const bool finished = size == 0 || EndsWith(tail.data(), tailLength, kEndMarker) ||
+                          EndsWith(tail.data(), tailLength, kCutMarker);
+    const std::size_t newline = tailLength > 0 && tail[tailLength - 1] != '\n' ? 1 : 0;
+    const std::size_t closing = finished ? 0 : newline + kCutMarkerLength;
 
     std::array<char, kSeparatorLength + 1> head{};
     const std::size_t headLength =
@@ -85,9 +114,9 @@ bool AppendLocked(TReport &place, const char *report, std::size_t length, std::s
     }
     const bool startsWell = size == 0 || StartsWithSeparatorLine(head.data(), headLength);
 
-    if (startsWell && size + newline + written <= cap) {
-        if ((newline == 0 || WriteAt(file, size, "\n", 1)) &&
-            WriteReport(file, size + newline, report, length, cap)) {
+    if (startsWell && size + closing + written <= cap) {
+        if (WriteClosing(file, size, closing) &&
+            WriteReport(file, size + closing, report, length, cap)) {
             return true;
         }
         // Stopped short (a full disk): what was written of this report is taken back.
@@ -97,7 +126,7 @@ bool AppendLocked(TReport &place, const char *report, std::size_t length, std::s
 
     // Keep the newest whole reports that fit beside the new one: the tail of the file from the
     // first separator that starts a line inside the last `room` bytes.
-    const std::size_t room = cap - written >= newline ? cap - written - newline : 0;
+    const std::size_t room = cap - written >= closing ? cap - written - closing : 0;
     const std::uint64_t regionStart = size > room ? size - room : 0;
     // One byte more in front tells whether the region begins at the start of a line.
     const std::uint64_t readStart = regionStart > 0 ? regionStart - 1 : 0;
@@ -114,8 +143,8 @@ bool AppendLocked(TReport &place, const char *report, std::size_t length, std::s
         }
     }
     const std::size_t kept = readLength - keepFrom;
-    const std::size_t gap = kept > 0 ? newline : 0;
-    return ReplaceTrimmed(place, scratch + keepFrom, kept, gap, report, length, cap);
+    return ReplaceTrimmed(place, scratch + keepFrom, kept, kept > 0 ? closing : 0, report, length,
+                          cap);
 }
 
 } // namespace
@@ -128,19 +157,20 @@ bool AppendReport(const char *folder, const char *path, const char *report, std:
         return false;
     }
     const int savedErrno = errno;
-    TReport place;
+    const bool nested = appending;
     bool written = false;
-    if (OpenReport(folder, path, place)) {
-        const bool nested = appending;
-        bool locked = true;
-        if (!nested) {
-            appending = true;
-            locked = LockReport(place);
+    {
+        TReport place;
+        if (OpenReport(folder, path, place)) {
+            bool locked = true;
+            if (!nested) {
+                appending = true;
+                locked = LockReport(place);
+            }
+            written = locked && AppendLocked(place, report, length, cap, scratch);
         }
-        written = locked && AppendLocked(place, report, length, cap, scratch);
-        CloseReport(place);
-        appending = nested;
     }
+    appending = nested;
     errno = savedErrno;
     return written;
 }

@@ -58,7 +58,8 @@ void HandOn(int signal, const siginfo_t *info)
 {
     RestorePrevious(signal);
     if (!HasFaultAddress(signal) || info->si_code <= 0) {
-        // A handler has nothing left to try should raise fail.
+        // Sent again, to be taken by the action put back above once it is unblocked here. Should
+        // the raise fail, a handler has nothing left to try.
         static_cast<void>(raise(signal));
         sigset_t only = {};
         sigemptyset(&only);

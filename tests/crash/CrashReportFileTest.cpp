@@ -3,7 +3,7 @@
 // not ours, shared safely by two processes, and silent when it cannot be written.
 #include "CrashReportFile.h"
 #include "CrashFileIo.h"
-#include "ReportFileReading.h"
+#include "ReportFileTesting.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -24,21 +24,6 @@
 namespace {
 
 constexpr std::size_t kCap = 200000;
-
-// A report as the reporter writes it: separator, a line naming it, some body, the end line.
-QByteArray MakeReport(const QByteArray &name, int bodySize)
-{
-    QByteArray report = kSeparatorLine + "Report: " + name + '\n';
-    const QByteArray line = "  body of " + name + " ....................................\n";
-    while (bodySize > 0) {
-        report += line.left(bodySize);
-        bodySize -= static_cast<int>(line.size());
-    }
-    if (!report.endsWith('\n')) {
-        report += '\n';
-    }
-    return report + kEndLine;
-}
 
 class TReportFolder {
 public:
@@ -81,27 +66,6 @@ void VerifyEndsWithNewest(const TReportFolder &reports, const QByteArray &newest
 }
 
 enum class TSetup { Content, SymbolicLink, DanglingLink, Pipe, HardLink };
-
-// The file operations' seam, set for one test: a kill before a given change, or a disk that
-// fills up after so many bytes.
-constexpr int kKilledStatus = 77;
-int changesBeforeKill = -1;     // -1: no kill
-long long bytesBeforeFull = -1; // -1: the disk does not fill
-
-bool InjectFault(std::size_t &length)
-{
-    if (changesBeforeKill == 0) {
-        _exit(kKilledStatus);
-    }
-    if (changesBeforeKill > 0) {
-        --changesBeforeKill;
-    }
-    if (bytesBeforeFull >= 0) {
-        length = std::min(length, static_cast<std::size_t>(bytesBeforeFull));
-        bytesBeforeFull -= static_cast<long long>(length);
-    }
-    return true;
-}
 
 // Reports about 5000 bytes each up to the cap, so that the next one has to drop the oldest.
 void FillToCap(TReportFolder &reports)

@@ -12,7 +12,7 @@
 
 inline const QByteArray kSeparatorLine =
     QByteArrayView(CrashReport::kSeparator).toByteArray() + '\n';
-inline const QByteArray kEndLine = "----- end of report -----\n";
+inline const QByteArray kEndLine = QByteArrayView(CrashReport::kEndMarker).toByteArray();
 
 inline QByteArray ReadWhole(const QString &path)
 {
