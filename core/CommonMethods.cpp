@@ -1,26 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "CommonMethods.h"
 
+#include "PasswordRules.h"
+
 #include <sodium.h>
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
 #include <stdexcept>
-#include <string_view>
 
 namespace CommonMethods {
 
 namespace {
-
-constexpr std::u16string_view kUpper = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr std::u16string_view kLower = u"abcdefghijklmnopqrstuvwxyz";
-constexpr std::u16string_view kDigits = u"0123456789";
-constexpr std::u16string_view kSymbols = u"!@#$%^*?+=-";
-
-// Random bytes asked for at once: enough for one password of the window's longest length with
-// room for rejected bytes, small enough to live on the stack.
-constexpr std::size_t kRandomBufferSize = 256;
 
 // libsodium must be initialised once before its first draw. A function-local static makes that
 // thread-safe; if initialisation fails the exception propagates and the next call tries again.
@@ -38,48 +29,71 @@ void EnsureSodium()
 
 } // namespace
 
-std::u16string CharacterPool(bool IncludeNumbers, bool IncludeSymbols, bool UppercaseOnly)
+TRandomBytes::TRandomBytes(std::span<unsigned char> buffer, TRefill refill)
+    : buffer_(buffer), refill_(refill)
 {
-    std::u16string pool;
-    if (!UppercaseOnly) {
-        pool += kLower;
+    EnsureSodium();
+}
+
+TRandomBytes::~TRandomBytes()
+{
+    sodium_memzero(buffer_.data(), dirty_);
+}
+
+std::span<const unsigned char> TRandomBytes::Unused(std::size_t wanted)
+{
+    if (next_ == end_) {
+        end_ = refill_ == TRefill::Whole ? buffer_.size()
+                                         : std::min(buffer_.size(), std::max<std::size_t>(wanted, 1));
+        randombytes_buf(buffer_.data(), end_);
+        next_ = 0;
+        dirty_ = std::max(dirty_, end_);
     }
-    pool += kUpper;
-    if (IncludeNumbers) {
-        pool += kDigits;
+    return std::span<const unsigned char>(buffer_).subspan(next_, end_ - next_);
+}
+
+void DrawIndexes(std::uint32_t bound, std::span<std::uint8_t> indexes, TRandomBytes &bytes)
+{
+    if (bound < 1 || bound > 256) {
+        throw std::invalid_argument("DrawIndexes: the bound must be from 1 to 256");
     }
-    if (IncludeSymbols) {
-        pool += kSymbols;
+    // Bytes at or above limit would make the low values more likely than the high ones.
+    const std::uint32_t limit = 256U - (256U % bound);
+    // byte / bound as a product and a shift, which the loop below runs much faster than a
+    // division. With r = ceil(65536 / bound) = (65536 + e) / bound, e < bound, the product
+    // overshoots byte / bound by byte * e / (65536 * bound) < 1 / bound (byte * e < 65536), too
+    // little to reach the next whole number: the quotient is exact for every byte and bound.
+    const std::uint32_t reciprocal = (65536U + bound - 1U) / bound;
+    std::size_t filled = 0;
+    while (filled < indexes.size()) {
+        // About half as many bytes again as are still needed: at the pool lengths in use at
+        // least three bytes in four are kept, so a second refill is rare.
+        const std::size_t remaining = indexes.size() - filled;
+        const auto unused = bytes.Unused(remaining + remaining / 2 + 8);
+        std::size_t used = 0;
+        while (used < unused.size() && filled < indexes.size()) {
+            const std::uint32_t byte = unused[used++];
+            if (byte < limit) {
+                const std::uint32_t quotient = (byte * reciprocal) >> 16U;
+                indexes[filled++] = static_cast<std::uint8_t>(byte - quotient * bound);
+            }
+        }
+        bytes.Use(used);
     }
-    return pool;
 }
 
 void DrawIndexes(std::uint32_t bound, std::span<std::uint8_t> indexes)
 {
-    if (bound < 1 || bound > kRandomBufferSize) {
-        throw std::invalid_argument("DrawIndexes: the bound must be from 1 to 256");
-    }
-    EnsureSodium();
+    // Left unset: only what randombytes_buf fills is read, and that is wiped.
+    std::array<unsigned char, 256> buffer; // NOLINT(cppcoreguidelines-pro-type-member-init)
+    TRandomBytes bytes(buffer, TRandomBytes::TRefill::AsNeeded);
+    DrawIndexes(bound, indexes, bytes);
+}
 
-    // Bytes at or above limit would make the low values more likely than the high ones.
-    const std::uint32_t limit = 256U - (256U % bound);
-    std::array<unsigned char, kRandomBufferSize> bytes{};
-    std::size_t filled = 0;
-    std::size_t used = 0; // how much of bytes has held random bytes, to be wiped
-    while (filled < indexes.size()) {
-        // About half as many bytes again as are still needed: at the pool lengths in use at
-        // least three bytes in four are kept, so a second call is rare.
-        const std::size_t remaining = indexes.size() - filled;
-        const std::size_t wanted = std::min(bytes.size(), remaining + remaining / 2 + 8);
-        randombytes_buf(bytes.data(), wanted);
-        used = std::max(used, wanted);
-        for (std::size_t i = 0; i < wanted && filled < indexes.size(); ++i) {
-            if (bytes[i] < limit) {
-                indexes[filled++] = static_cast<std::uint8_t>(bytes[i] % bound);
-            }
-        }
-    }
-    sodium_memzero(bytes.data(), used);
+std::u16string CharacterPool(bool IncludeNumbers, bool IncludeSymbols, bool UppercaseOnly)
+{
+    const TComposer composer(WindowRules(IncludeNumbers, IncludeSymbols, UppercaseOnly));
+    return {composer.Pool().begin(), composer.Pool().end()};
 }
 
 std::u16string GeneratePassword(std::int32_t Count, bool IncludeNumbers, bool IncludeSymbols,
@@ -88,20 +102,11 @@ std::u16string GeneratePassword(std::int32_t Count, bool IncludeNumbers, bool In
     if (Count < 1) {
         return {};
     }
-    const std::u16string pool = CharacterPool(IncludeNumbers, IncludeSymbols, UppercaseOnly);
-    const auto poolLength = static_cast<std::uint32_t>(pool.size());
-
-    std::u16string result(static_cast<std::size_t>(Count), u'\0');
-    std::array<std::uint8_t, kRandomBufferSize> indexes{};
-    for (std::size_t done = 0; done < result.size();) {
-        const std::size_t n = std::min(indexes.size(), result.size() - done);
-        DrawIndexes(poolLength, std::span(indexes).first(n));
-        for (std::size_t i = 0; i < n; ++i) {
-            result[done + i] = pool[indexes[i]];
-        }
-        done += n;
-    }
-    sodium_memzero(indexes.data(), std::min(indexes.size(), result.size()));
+    const TComposer composer(WindowRules(IncludeNumbers, IncludeSymbols, UppercaseOnly));
+    std::string drawn(static_cast<std::size_t>(Count), '\0');
+    composer.Compose(drawn);
+    std::u16string result(drawn.begin(), drawn.end());
+    sodium_memzero(drawn.data(), drawn.size());
     return result;
 }
 

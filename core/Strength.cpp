@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Strength.h"
 
-#include "CommonMethods.h"
+#include "PasswordRules.h"
 
 #include <algorithm>
 #include <array>
@@ -182,10 +182,7 @@ TStrength PasswordStrength(std::uint32_t length, std::span<const std::size_t> cl
 TStrength PasswordStrength(std::int32_t Count, bool IncludeNumbers, bool IncludeSymbols,
                            bool UppercaseOnly)
 {
-    const std::size_t poolSize =
-        CharacterPool(IncludeNumbers, IncludeSymbols, UppercaseOnly).size();
-    const std::array sizes{poolSize};
-    return PasswordStrength(static_cast<std::uint32_t>(std::max(Count, 0)), sizes, false);
+    return TComposer(WindowRules(IncludeNumbers, IncludeSymbols, UppercaseOnly)).Strength(static_cast<std::uint32_t>(std::max(Count, 0)));
 }
 
 } // namespace CommonMethods
