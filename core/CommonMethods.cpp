@@ -52,34 +52,47 @@ std::span<const unsigned char> TRandomBytes::Unused(std::size_t wanted)
     return std::span<const unsigned char>(buffer_).subspan(next_, end_ - next_);
 }
 
-void DrawIndexes(std::uint32_t bound, std::span<std::uint8_t> indexes, TRandomBytes &bytes)
+TByteTable IndexTable(std::uint32_t bound)
 {
     if (bound < 1 || bound > 256) {
         throw std::invalid_argument("DrawIndexes: the bound must be from 1 to 256");
     }
     // Bytes at or above limit would make the low values more likely than the high ones.
     const std::uint32_t limit = 256U - (256U % bound);
-    // byte / bound as a product and a shift, which the loop below runs much faster than a
-    // division. With r = ceil(65536 / bound) = (65536 + e) / bound, e < bound, the product
-    // overshoots byte / bound by byte * e / (65536 * bound) < 1 / bound (byte * e < 65536), too
-    // little to reach the next whole number: the quotient is exact for every byte and bound.
-    const std::uint32_t reciprocal = (65536U + bound - 1U) / bound;
+    TByteTable table{};
+    for (std::uint32_t byte = 0; byte < table.size(); ++byte) {
+        table[byte] = byte < limit ? static_cast<std::uint16_t>(byte % bound) : kRejected;
+    }
+    return table;
+}
+
+void DrawThrough(const TByteTable &table, std::span<std::uint8_t> out, TRandomBytes &bytes)
+{
     std::size_t filled = 0;
-    while (filled < indexes.size()) {
+    while (filled < out.size()) {
         // About half as many bytes again as are still needed: at the pool lengths in use at
         // least three bytes in four are kept, so a second refill is rare.
-        const std::size_t remaining = indexes.size() - filled;
+        const std::size_t remaining = out.size() - filled;
         const auto unused = bytes.Unused(remaining + remaining / 2 + 8);
         std::size_t used = 0;
-        while (used < unused.size() && filled < indexes.size()) {
-            const std::uint32_t byte = unused[used++];
-            if (byte < limit) {
-                const std::uint32_t quotient = (byte * reciprocal) >> 16U;
-                indexes[filled++] = static_cast<std::uint8_t>(byte - quotient * bound);
+        while (used < unused.size() && filled < out.size()) {
+            // Each byte fills one place at most, so this many never run past the end. Without a
+            // branch on the byte: a rejected one is written where the next kept one will be.
+            const std::size_t run = std::min(unused.size() - used, out.size() - filled);
+            for (std::size_t k = 0; k < run; ++k) {
+                const std::uint16_t value = table[unused[used + k]];
+                out[filled] = static_cast<std::uint8_t>(value);
+                filled += value != kRejected ? 1U : 0U;
             }
+            used += run;
         }
         bytes.Use(used);
     }
+}
+
+void DrawIndexes(std::uint32_t bound, std::span<std::uint8_t> indexes, TRandomBytes &bytes)
+{
+    DrawThrough(IndexTable(bound), indexes, bytes);
 }
 
 void DrawIndexes(std::uint32_t bound, std::span<std::uint8_t> indexes)
@@ -92,8 +105,8 @@ void DrawIndexes(std::uint32_t bound, std::span<std::uint8_t> indexes)
 
 std::u16string CharacterPool(bool IncludeNumbers, bool IncludeSymbols, bool UppercaseOnly)
 {
-    const TComposer composer(WindowRules(IncludeNumbers, IncludeSymbols, UppercaseOnly));
-    return {composer.Pool().begin(), composer.Pool().end()};
+    const std::string &pool = WindowComposer(IncludeNumbers, IncludeSymbols, UppercaseOnly).Pool();
+    return {pool.begin(), pool.end()};
 }
 
 std::u16string GeneratePassword(std::int32_t Count, bool IncludeNumbers, bool IncludeSymbols,
@@ -102,9 +115,8 @@ std::u16string GeneratePassword(std::int32_t Count, bool IncludeNumbers, bool In
     if (Count < 1) {
         return {};
     }
-    const TComposer composer(WindowRules(IncludeNumbers, IncludeSymbols, UppercaseOnly));
     std::string drawn(static_cast<std::size_t>(Count), '\0');
-    composer.Compose(drawn);
+    WindowComposer(IncludeNumbers, IncludeSymbols, UppercaseOnly).Compose(drawn);
     std::u16string result(drawn.begin(), drawn.end());
     sodium_memzero(drawn.data(), drawn.size());
     return result;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -48,10 +49,21 @@ private:
     std::size_t dirty_ = 0; // how much of the buffer has held random bytes, to be wiped
 };
 
-// The one draw behind every password: fills indexes with values drawn independently and
-// uniformly from 0 .. bound - 1, for 1 <= bound <= 256 (std::invalid_argument otherwise). A
-// byte is kept only when it is below the largest multiple of bound that fits in 256, and then
-// taken modulo bound: every value is equally likely. The caller wipes indexes.
+// What each random byte stands for in a draw: a value from 0 to 255, or kRejected.
+inline constexpr std::uint16_t kRejected = 256;
+using TByteTable = std::array<std::uint16_t, 256>;
+
+// The table of a uniform draw from 0 .. bound - 1, for 1 <= bound <= 256 (std::invalid_argument
+// otherwise): a byte is kept only when it is below the largest multiple of bound that fits in
+// 256, and then taken modulo bound, so every value is equally likely.
+TByteTable IndexTable(std::uint32_t bound);
+
+// The one draw behind every password: fills out with what the random bytes stand for, one byte
+// after another, skipping those the table rejects.
+void DrawThrough(const TByteTable &table, std::span<std::uint8_t> out, TRandomBytes &bytes);
+
+// Fills indexes with values drawn independently and uniformly from 0 .. bound - 1 (the draw of
+// IndexTable). The caller wipes indexes.
 void DrawIndexes(std::uint32_t bound, std::span<std::uint8_t> indexes, TRandomBytes &bytes);
 
 // The same from a buffer of 256 bytes of its own, wiped before it returns: one randombytes_buf

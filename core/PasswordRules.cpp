@@ -56,15 +56,6 @@ std::string_view ClassName(TCharacterClass characterClass)
     return "characters";
 }
 
-TPasswordRules WindowRules(bool IncludeNumbers, bool IncludeSymbols, bool UppercaseOnly)
-{
-    TPasswordRules rules;
-    rules.IncludeNumbers = IncludeNumbers;
-    rules.IncludeSymbols = IncludeSymbols;
-    rules.UppercaseOnly = UppercaseOnly;
-    return rules;
-}
-
 std::vector<TClassCharacters> SelectClasses(const TPasswordRules &rules)
 {
     std::vector<TClassCharacters> classes;
@@ -86,11 +77,20 @@ TComposer::TComposer(TPasswordRules rules)
 {
     for (std::size_t k = 0; k < classes_.size(); ++k) {
         pool_ += classes_[k].Characters;
-        classBitOfIndex_.insert(classBitOfIndex_.end(), classes_[k].Characters.size(),
-                                static_cast<std::uint8_t>(1U << k));
+        for (const char c : classes_[k].Characters) {
+            classBitOf_[static_cast<unsigned char>(c)] = static_cast<std::uint8_t>(1U << k);
+        }
     }
     if (pool_.size() > 256) {
         throw std::invalid_argument("a pool of more than 256 characters");
+    }
+    if (!pool_.empty()) {
+        characterOfByte_ = IndexTable(static_cast<std::uint32_t>(pool_.size()));
+        for (auto &entry : characterOfByte_) {
+            if (entry != kRejected) {
+                entry = static_cast<unsigned char>(pool_[entry]);
+            }
+        }
     }
 }
 
@@ -130,22 +130,40 @@ void TComposer::Compose(std::span<char> password, TRandomBytes &bytes) const
     if (const auto fault = Fault(password.size())) {
         throw std::invalid_argument(FaultText(*fault));
     }
-    const auto poolLength = static_cast<std::uint32_t>(pool_.size());
     const unsigned everyClass = (1U << classes_.size()) - 1U;
-    // The indexes are drawn into the password itself and replaced there by their characters,
-    // so no other buffer holds them.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char storage seen as bytes
-    const std::span indexes(reinterpret_cast<std::uint8_t *>(password.data()), password.size());
+    const std::span bytesOut(reinterpret_cast<std::uint8_t *>(password.data()), password.size());
+    DrawThrough(characterOfByte_, bytesOut, bytes);
+    while (rules_.EveryClass && ClassesIn(bytesOut) != everyClass) {
+        DrawThrough(characterOfByte_, bytesOut, bytes);
+    }
+}
+
+unsigned TComposer::ClassesIn(std::span<const std::uint8_t> password) const
+{
     unsigned seen = 0;
-    do {
-        DrawIndexes(poolLength, indexes, bytes);
-        seen = 0;
-        for (std::size_t i = 0; i < indexes.size(); ++i) {
-            const std::uint8_t index = indexes[i];
-            seen |= classBitOfIndex_[index];
-            password[i] = pool_[index];
+    for (const std::uint8_t c : password) {
+        seen |= classBitOf_[c];
+    }
+    return seen;
+}
+
+const TComposer &WindowComposer(bool IncludeNumbers, bool IncludeSymbols, bool UppercaseOnly)
+{
+    static const std::vector<TComposer> kComposers = [] {
+        std::vector<TComposer> composers;
+        for (unsigned switches = 0; switches < 8; ++switches) {
+            TPasswordRules rules;
+            rules.IncludeNumbers = (switches & 1U) != 0;
+            rules.IncludeSymbols = (switches & 2U) != 0;
+            rules.UppercaseOnly = (switches & 4U) != 0;
+            composers.emplace_back(rules);
         }
-    } while (rules_.EveryClass && seen != everyClass);
+        return composers;
+    }();
+    return kComposers[(IncludeNumbers ? 1U : 0U) | (IncludeSymbols ? 2U : 0U) |
+                      (UppercaseOnly ? 4U : 0U)];
 }
 
 } // namespace CommonMethods
+

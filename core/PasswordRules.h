@@ -7,6 +7,7 @@
 #include "CommonMethods.h"
 #include "Strength.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,9 +38,6 @@ struct TPasswordRules {
 
     bool operator==(const TPasswordRules &) const = default;
 };
-
-// The rules of the window's three switches, with nothing excluded.
-TPasswordRules WindowRules(bool IncludeNumbers, bool IncludeSymbols, bool UppercaseOnly);
 
 struct TClassCharacters {
     TCharacterClass Class;
@@ -85,10 +83,18 @@ public:
     void Compose(std::span<char> password, TRandomBytes &bytes) const;
 
 private:
+    // The classes the characters of password belong to, one bit each.
+    unsigned ClassesIn(std::span<const std::uint8_t> password) const;
+
     TPasswordRules rules_;
     std::vector<TClassCharacters> classes_;
     std::string pool_;
-    std::vector<std::uint8_t> classBitOfIndex_; // 1 << the class's position, per pool index
+    TByteTable characterOfByte_{}; // the draw: a random byte's pool character, or kRejected
+    std::array<std::uint8_t, 256> classBitOf_{}; // 1 << the class's position, per character
 };
+
+// The composer of the window's three switches, with nothing excluded: made once for each of
+// the eight settings, on first use.
+const TComposer &WindowComposer(bool IncludeNumbers, bool IncludeSymbols, bool UppercaseOnly);
 
 } // namespace CommonMethods

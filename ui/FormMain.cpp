@@ -3,9 +3,9 @@
 
 #include "CommonMethods.h"
 #include "FormFont.h"
-#include "PasswordRules.h"
 #include "QuorvaneBranding.h"
 #include "StoredPictures.h"
+#include "Strength.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -19,7 +19,6 @@
 #include <QStyle>
 
 #include <algorithm>
-#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -160,13 +159,14 @@ protected:
 // the same figure quorvane-cli --strength gives for these settings.
 QString StrengthText(int count, bool includeNumbers, bool includeSymbols, bool uppercaseOnly)
 {
-    const CommonMethods::TComposer composer(
-        CommonMethods::WindowRules(includeNumbers, includeSymbols, uppercaseOnly));
-    const auto strength = composer.Strength(static_cast<std::uint32_t>(std::max(count, 0)));
+    const auto poolLength =
+        CommonMethods::CharacterPool(includeNumbers, includeSymbols, uppercaseOnly).size();
+    const auto strength =
+        CommonMethods::PasswordStrength(count, includeNumbers, includeSymbols, uppercaseOnly);
     return QStringLiteral("Strength: %1 bits (%2 characters from a pool of %3)")
         .arg(strength.WholeBits)
         .arg(count)
-        .arg(composer.Pool().size());
+        .arg(poolLength);
 }
 
 // Moves the label's buddy and the controls to its right on the same row right when the label's
