@@ -56,8 +56,9 @@ struct TParsedArguments {
 // anything after them is not looked at. A value follows its option as the next argument or joined
 // to it ("-l16", "--length=16"); short flags combine ("-nsu", "-nl16"); "--" ends the options.
 // Long options are spelled out in full. A number is read as the window's length field reads it
-// (a leading "+" is taken), then checked against its bounds. Up to two operands, as pwgen takes them, give the length
-// and the count; the length or the count given both by an option and by an operand is an error.
+// (a leading "+" is taken), then checked against its bounds. Up to two operands, as pwgen takes
+// them, give the length and the count; the length or the count given both by an option and by an
+// operand is an error.
 TParsedArguments ParseArguments(std::span<const std::string_view> arguments);
 
 // The text of --help and of --version, each ending in a newline.

@@ -3,10 +3,12 @@
 
 #include "PasswordRules.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <span>
 #include <system_error>
@@ -61,32 +63,34 @@ int WriteFailure(std::FILE *err, int error)
     return kExitFailure;
 }
 
-// Writes Count passwords, one per line, each composed straight into the output block from
-// random bytes shared by the whole run. The pool is ASCII, so each character is one byte.
-// Returns 0 or the errno of the first failed write; nothing more is drawn after it.
+// Writes Count passwords, one per line, from random bytes shared by the whole run. The pool is
+// ASCII, so each character is one byte. Returns 0 or the errno of the first failed write;
+// nothing more is drawn after it.
 int WritePasswords(std::FILE *out, const TCliOptions &options,
                    const CommonMethods::TComposer &composer)
 {
     const auto length = static_cast<std::size_t>(options.Length);
-    // Left unset: only what randombytes_buf fills is read, and the source wipes that.
-    std::array<unsigned char, kRandomBufferSize> random; // NOLINT(cppcoreguidelines-pro-type-member-init)
+    const std::size_t line = length + 1;
+    const std::size_t linesPerBlock = kBlockSize / line;
+    std::array<unsigned char, kRandomBufferSize> random{};
     CommonMethods::TRandomBytes bytes(random, CommonMethods::TRandomBytes::TRefill::Whole);
-    std::string block(kBlockSize, '\0');
-    std::size_t used = 0;
-    for (std::int32_t i = 0; i < options.Count; ++i) {
-        if (used + length + 1 > block.size()) {
-            if (const int error = WriteAll(out, std::string_view(block).substr(0, used));
-                error != 0) {
-                return error;
-            }
-            used = 0;
+    std::string block(linesPerBlock * line, '\0');
+    for (auto left = static_cast<std::size_t>(options.Count); left > 0;) {
+        const std::size_t lines = std::min(left, linesPerBlock);
+        // The passwords are composed back to back from the offset lines on, then each is moved
+        // forward to its line: password i lands before where it was, and its line ends before
+        // where password i + 1 still is (i * line + length < lines + (i + 1) * length as i <
+        // lines), so no password is overwritten before it has moved.
+        composer.Compose(std::span(block).subspan(lines, lines * length), length, bytes);
+        for (std::size_t i = 0; i < lines; ++i) {
+            std::memmove(&block[i * line], &block[lines + (i * length)], length);
+            block[(i * line) + length] = '\n';
         }
-        composer.Compose(std::span(block).subspan(used, length), bytes);
-        used += length;
-        block[used++] = '\n';
-    }
-    if (const int error = WriteAll(out, std::string_view(block).substr(0, used)); error != 0) {
-        return error;
+        if (const int error = WriteAll(out, std::string_view(block).substr(0, lines * line));
+            error != 0) {
+            return error;
+        }
+        left -= lines;
     }
     return Flush(out);
 }

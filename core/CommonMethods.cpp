@@ -43,8 +43,9 @@ TRandomBytes::~TRandomBytes()
 std::span<const unsigned char> TRandomBytes::Unused(std::size_t wanted)
 {
     if (next_ == end_) {
-        end_ = refill_ == TRefill::Whole ? buffer_.size()
-                                         : std::min(buffer_.size(), std::max<std::size_t>(wanted, 1));
+        end_ = refill_ == TRefill::Whole
+                   ? buffer_.size()
+                   : std::min(buffer_.size(), std::max<std::size_t>(wanted, 1));
         randombytes_buf(buffer_.data(), end_);
         next_ = 0;
         dirty_ = std::max(dirty_, end_);
@@ -97,8 +98,10 @@ void DrawIndexes(std::uint32_t bound, std::span<std::uint8_t> indexes, TRandomBy
 
 void DrawIndexes(std::uint32_t bound, std::span<std::uint8_t> indexes)
 {
-    // Left unset: only what randombytes_buf fills is read, and that is wiped.
-    std::array<unsigned char, 256> buffer; // NOLINT(cppcoreguidelines-pro-type-member-init)
+    // Left unset, as zeroing it would cost a password a good part of its time: only what
+    // randombytes_buf fills is read, and that is wiped.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    std::array<unsigned char, 256> buffer;
     TRandomBytes bytes(buffer, TRandomBytes::TRefill::AsNeeded);
     DrawIndexes(bound, indexes, bytes);
 }

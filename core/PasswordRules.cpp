@@ -119,23 +119,37 @@ TStrength TComposer::Strength(std::uint32_t length) const
 
 void TComposer::Compose(std::span<char> password) const
 {
-    // Left unset: only what randombytes_buf fills is read, and that is wiped.
-    std::array<unsigned char, 256> buffer; // NOLINT(cppcoreguidelines-pro-type-member-init)
+    // Left unset, as zeroing it would cost a password a good part of its time: only what
+    // randombytes_buf fills is read, and that is wiped.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    std::array<unsigned char, 256> buffer;
     TRandomBytes bytes(buffer, TRandomBytes::TRefill::AsNeeded);
-    Compose(password, bytes);
+    Compose(password, password.size(), bytes);
 }
 
-void TComposer::Compose(std::span<char> password, TRandomBytes &bytes) const
+void TComposer::Compose(std::span<char> passwords, std::size_t length, TRandomBytes &bytes) const
 {
-    if (const auto fault = Fault(password.size())) {
+    if (const auto fault = Fault(length)) {
         throw std::invalid_argument(FaultText(*fault));
     }
-    const unsigned everyClass = (1U << classes_.size()) - 1U;
+    if (passwords.empty()) {
+        return;
+    }
+    if (length == 0 || passwords.size() % length != 0) {
+        throw std::invalid_argument("Compose: room for a whole number of passwords is needed");
+    }
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char storage seen as bytes
-    const std::span bytesOut(reinterpret_cast<std::uint8_t *>(password.data()), password.size());
-    DrawThrough(characterOfByte_, bytesOut, bytes);
-    while (rules_.EveryClass && ClassesIn(bytesOut) != everyClass) {
-        DrawThrough(characterOfByte_, bytesOut, bytes);
+    const std::span drawn(reinterpret_cast<std::uint8_t *>(passwords.data()), passwords.size());
+    if (!rules_.EveryClass) {
+        DrawThrough(characterOfByte_, drawn, bytes);
+        return;
+    }
+    const unsigned everyClass = (1U << classes_.size()) - 1U;
+    for (std::size_t at = 0; at < drawn.size(); at += length) {
+        const auto password = drawn.subspan(at, length);
+        do {
+            DrawThrough(characterOfByte_, password, bytes);
+        } while (ClassesIn(password) != everyClass);
     }
 }
 
@@ -166,4 +180,3 @@ const TComposer &WindowComposer(bool IncludeNumbers, bool IncludeSymbols, bool U
 }
 
 } // namespace CommonMethods
-

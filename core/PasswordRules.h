@@ -53,7 +53,7 @@ std::vector<TClassCharacters> SelectClasses(const TPasswordRules &rules);
 struct TRulesFault {
     enum class TKind { EmptyClass, TooShortForEveryClass };
     TKind Kind;
-    TCharacterClass Class;     // the first class the exclusions emptied, for EmptyClass
+    TCharacterClass Class;      // the first class the exclusions emptied, for EmptyClass
     std::size_t ShortestLength; // one character per class, for TooShortForEveryClass
 };
 
@@ -76,11 +76,13 @@ public:
     // The strength of every password of this length: Fault must be empty.
     TStrength Strength(std::uint32_t length) const;
 
-    // Fills password, whose size is the length: one randombytes_buf call for a password of the
-    // window's lengths, or bytes from a source shared by many passwords. A fault is an
-    // std::invalid_argument.
+    // Fills password, whose size is the length, with one randombytes_buf call for a password of
+    // the window's lengths. A fault is an std::invalid_argument.
     void Compose(std::span<char> password) const;
-    void Compose(std::span<char> password, TRandomBytes &bytes) const;
+    // Fills passwords with passwords of length characters back to back (its size a multiple of
+    // length), from a source of random bytes shared by many. Without EveryClass every character
+    // of all of them is drawn in one run of the draw, as they are all drawn alike.
+    void Compose(std::span<char> passwords, std::size_t length, TRandomBytes &bytes) const;
 
 private:
     // The classes the characters of password belong to, one bit each.

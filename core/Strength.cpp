@@ -182,7 +182,8 @@ TStrength PasswordStrength(std::uint32_t length, std::span<const std::size_t> cl
 TStrength PasswordStrength(std::int32_t Count, bool IncludeNumbers, bool IncludeSymbols,
                            bool UppercaseOnly)
 {
-    return WindowComposer(IncludeNumbers, IncludeSymbols, UppercaseOnly).Strength(static_cast<std::uint32_t>(std::max(Count, 0)));
+    return WindowComposer(IncludeNumbers, IncludeSymbols, UppercaseOnly)
+        .Strength(static_cast<std::uint32_t>(std::max(Count, 0)));
 }
 
 } // namespace CommonMethods

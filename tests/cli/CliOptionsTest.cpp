@@ -124,10 +124,7 @@ const std::vector<TGoodCase> &GoodCases()
         {"ClusterEndsInJoinedValue", {"-nsl20"}, Generate, With(20, true, true, false, 1)},
         {"ClusterEndsInValueOption", {"-uc", "7"}, Generate, With(12, false, false, true, 7)},
         // A leading plus, as the window's length field takes it.
-        {"LeadingPlus",
-         {"-l", "+16", "--count=+3"},
-         Generate,
-         With(16, false, false, false, 3)},
+        {"LeadingPlus", {"-l", "+16", "--count=+3"}, Generate, With(16, false, false, false, 3)},
         {"LeadingPlusJoinedAndInOperands",
          {"-c+7", "+20"},
          Generate,

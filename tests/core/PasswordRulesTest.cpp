@@ -193,30 +193,38 @@ TEST(Rules, ExclusionsKeepTheDrawUniform)
 
 TEST(Rules, PasswordsFromASharedSourceAreUniformAtEveryPosition)
 {
-    // Many passwords drawn from one buffer of random bytes, as the command line draws them: a
-    // buffer whose size no password length divides, so refills fall at every position. A byte
-    // handed out twice, or one lost across a refill that shifts the rest, shows at some position
-    // or as two passwords alike (for 9 characters of 73, about 2^-55 apart).
+    // Passwords drawn from one buffer of random bytes, as the command line draws them: one at a
+    // time (as with --every-class) and many in one call. The buffer's size divides no password
+    // length, so refills fall at every position. A byte handed out twice, or one lost across a
+    // refill that shifts the rest, shows at some position or as two passwords alike (for 9
+    // characters of 73, about 2^-55 apart).
     constexpr std::size_t kLength = 9;
     const TComposer composer(Rules(true, true, false));
     const auto poolSize = composer.Pool().size();
     std::array<unsigned char, 61> buffer{};
     CommonMethods::TRandomBytes bytes(buffer, CommonMethods::TRandomBytes::TRefill::Whole);
-    std::vector<std::vector<std::uint64_t>> counts(kLength, std::vector<std::uint64_t>(poolSize));
-    std::string previous;
-    std::string password(kLength, '\0');
-    for (std::size_t n = 0; n < poolSize * 400; ++n) {
-        composer.Compose(password, bytes);
-        ASSERT_NE(password, previous);
-        for (std::size_t i = 0; i < kLength; ++i) {
-            const auto at = composer.Pool().find(password[i]);
-            ASSERT_NE(at, std::string::npos);
-            ++counts[i][at];
+    for (const std::size_t perCall : {1U, 50U}) {
+        std::vector<std::vector<std::uint64_t>> counts(kLength,
+                                                       std::vector<std::uint64_t>(poolSize));
+        std::string previous;
+        std::string passwords(kLength * perCall, '\0');
+        for (std::size_t n = 0; n < poolSize * 400; n += perCall) {
+            composer.Compose(passwords, kLength, bytes);
+            for (std::size_t at = 0; at < passwords.size(); at += kLength) {
+                const std::string password = passwords.substr(at, kLength);
+                ASSERT_NE(password, previous);
+                for (std::size_t i = 0; i < kLength; ++i) {
+                    const auto index = composer.Pool().find(password[i]);
+                    ASSERT_NE(index, std::string::npos);
+                    ++counts[i][index];
+                }
+                previous = password;
+            }
         }
-        previous = password;
-    }
-    for (std::size_t i = 0; i < kLength; ++i) {
-        const double p = QuorvaneTest::UniformChiSquarePValue(counts[i]);
-        EXPECT_GT(p, QuorvaneTest::kAlpha) << "position " << i << " (p = " << p << ")";
+        for (std::size_t i = 0; i < kLength; ++i) {
+            const double p = QuorvaneTest::UniformChiSquarePValue(counts[i]);
+            EXPECT_GT(p, QuorvaneTest::kAlpha)
+                << perCall << " a call, position " << i << " (p = " << p << ")";
+        }
     }
 }

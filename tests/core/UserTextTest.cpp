@@ -82,7 +82,7 @@ TEST(UserText, QuotedEscapesWhatCouldDriveATerminal)
          "b\xed\xa0\x80"
          "c\xf4\x90\x80\x80"
          "d\xff\xe2\x82",
-         "'\\x80a\\xc0\\xafb\\xed\\xa0\\x80c\\xf4\\x90\\x80\\x80d\\xff\\xe2\\x82'"},
+         R"('\x80a\xc0\xafb\xed\xa0\x80c\xf4\x90\x80\x80d\xff\xe2\x82')"},
     });
     for (const auto &row : rows) {
         EXPECT_EQ(UserText::Quoted(row.text), row.quoted);

@@ -383,9 +383,11 @@ private slots:
         QTest::addColumn<QString>("tooltip");
 
         QTest::newRow("start-up") << 12 << false << false << false
-                                  << QStringLiteral("Strength: 68 bits (12 characters from a pool of 52)");
+                                  << QStringLiteral(
+                                         "Strength: 68 bits (12 characters from a pool of 52)");
         QTest::newRow("numbers") << 12 << true << false << false
-                                 << QStringLiteral("Strength: 71 bits (12 characters from a pool of 62)");
+                                 << QStringLiteral(
+                                        "Strength: 71 bits (12 characters from a pool of 62)");
         QTest::newRow("shortest, uppercase with symbols")
             << 6 << false << true << true
             << QStringLiteral("Strength: 31 bits (6 characters from a pool of 37)");

@@ -51,8 +51,8 @@ private slots:
         QCOMPARE(form->chkSymbols->isChecked(), symbols);
         QCOMPARE(form->chkUppercaseOnly->isChecked(), uppercaseOnly);
 
-        const QRegularExpression windowText(
-            QStringLiteral("^Strength: (\\d+) bits \\((\\d+) characters from a pool of (\\d+)\\)$"));
+        const QRegularExpression windowText(QStringLiteral(
+            "^Strength: (\\d+) bits \\((\\d+) characters from a pool of (\\d+)\\)$"));
         const QRegularExpression cliText(QStringLiteral(
             "^(\\d+) bits per password \\((\\d+) characters from a pool of (\\d+)\\)$"));
         for (int length = 6; length <= 60; ++length) {
