@@ -77,10 +77,9 @@ int WritePasswords(std::FILE *out, const TCliOptions &options,
     std::string block(linesPerBlock * line, '\0');
     for (auto left = static_cast<std::size_t>(options.Count); left > 0;) {
         const std::size_t lines = std::min(left, linesPerBlock);
-        // The passwords are composed back to back from the offset lines on, then each is moved
-        // forward to its line: password i lands before where it was, and its line ends before
-        // where password i + 1 still is (i * line + length < lines + (i + 1) * length as i <
-        // lines), so no password is overwritten before it has moved.
+        // The passwords are composed back to back from byte `lines` of the block on, then each
+        // is moved forward onto its line: line i ends before password i + 1 begins (i * line +
+        // length < lines + (i + 1) * length, as i < lines), so none is overwritten unmoved.
         composer.Compose(std::span(block).subspan(lines, lines * length), length, bytes);
         for (std::size_t i = 0; i < lines; ++i) {
             std::memmove(&block[i * line], &block[lines + (i * length)], length);

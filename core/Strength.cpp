@@ -4,7 +4,6 @@
 #include "PasswordRules.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <compare>
