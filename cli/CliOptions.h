@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The command line of quorvane-cli: its options, their bounds and a small parser that behaves
-// like getopt_long. It is our own rather than libc's because it also reads pwgen's LENGTH and
-// COUNT operands with their own checks, words each error exactly as the tests and the manual
-// page give it (getopt prints its own messages, in the C library's words and language), and
-// builds with MSVC, whose C library has no getopt.
+// like getopt_long. It is our own rather than the C library's because it also reads pwgen's
+// LENGTH and COUNT operands with their own checks, gives every error as one exact line of its
+// own (getopt prints its messages in the C library's words and the user's language), and builds
+// with MSVC, whose C library has no getopt (MinGW's has).
 #pragma once
 
 #include "PasswordRules.h"

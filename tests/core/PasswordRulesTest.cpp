@@ -196,8 +196,8 @@ TEST(Rules, PasswordsFromASharedSourceAreUniformAtEveryPosition)
     // Passwords drawn from one buffer of random bytes, as the command line draws them: one at a
     // time (as with --every-class) and many in one call. The buffer's size divides no password
     // length, so refills fall at every position. A byte handed out twice, or one lost across a
-    // refill that shifts the rest, shows at some position or as two passwords alike (for 9
-    // characters of 73, about 2^-55 apart).
+    // refill that shifts the rest, shows at some position or as two passwords in a row alike
+    // (which 9 fair characters of 73 are with a chance of about 2^-55).
     constexpr std::size_t kLength = 9;
     const TComposer composer(Rules(true, true, false));
     const auto poolSize = composer.Pool().size();
