@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "CommandLine.h"
 
+#include "UserText.h"
+
 #include <array>
 #include <cstdio>
 #include <vector>
@@ -12,6 +14,9 @@
 namespace CommandLine {
 
 namespace {
+
+// The same quoting as quorvane-cli's messages: an argument reads alike in both.
+using UserText::Quoted;
 
 constexpr std::string_view kProgramName = "quorvane";
 
@@ -46,26 +51,6 @@ constexpr std::array kQtOptions = {
     TQtOption{"-nograb", false, false},
     TQtOption{"-dograb", false, false},
 };
-
-// The argument as the user typed it, in quotes, with control characters escaped so the error
-// message stays on one line.
-std::string Quoted(std::string_view text)
-{
-    constexpr std::string_view kHex = "0123456789abcdef";
-    std::string quoted = "'";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            quoted += "\\x";
-            quoted += kHex[byte >> 4U];
-            quoted += kHex[byte & 0x0fU];
-        } else {
-            quoted += c;
-        }
-    }
-    quoted += '\'';
-    return quoted;
-}
 
 TCheckedArguments Failure(const std::string &message)
 {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "CliOptions.h"
 
-#include <algorithm>
+#include "UserText.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -13,6 +14,8 @@
 namespace QuorvaneCli {
 
 namespace {
+
+using UserText::Quoted;
 
 enum class TOptionId {
     Length,
@@ -69,78 +72,6 @@ const TOptionSpec *FindLong(std::string_view name)
     return nullptr;
 }
 
-// The length of the well-formed UTF-8 sequence that starts text[at], with its code point, or 0
-// when the bytes there are not one (a stray continuation byte, a cut-off sequence, an overlong
-// form, a surrogate or a value beyond U+10FFFF).
-std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t &codePoint)
-{
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    char32_t smallest = 0;
-    if (lead < 0x80U) {
-        codePoint = lead;
-        return 1;
-    }
-    if ((lead & 0xe0U) == 0xc0U) {
-        length = 2;
-        codePoint = lead & 0x1fU;
-        smallest = 0x80;
-    } else if ((lead & 0xf0U) == 0xe0U) {
-        length = 3;
-        codePoint = lead & 0x0fU;
-        smallest = 0x800;
-    } else if ((lead & 0xf8U) == 0xf0U) {
-        length = 4;
-        codePoint = lead & 0x07U;
-        smallest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[at + k]);
-        if ((next & 0xc0U) != 0x80U) {
-            return 0;
-        }
-        codePoint = (codePoint << 6U) | (next & 0x3fU);
-    }
-    if (codePoint < smallest || codePoint > 0x10ffff ||
-        (codePoint >= 0xd800 && codePoint <= 0xdfff)) {
-        return 0;
-    }
-    return length;
-}
-
-// The argument as the user typed it, in quotes. Control characters (C0, DEL and the C1 range
-// U+0080-U+009F, which terminals also obey) and bytes that are not UTF-8 are written as \xNN
-// escapes, so the message stays on one line and cannot drive the terminal.
-std::string Quoted(std::string_view text)
-{
-    constexpr std::string_view kHex = "0123456789abcdef";
-    std::string quoted = "'";
-    for (std::size_t at = 0; at < text.size();) {
-        char32_t codePoint = 0;
-        const std::size_t length = Utf8Sequence(text, at, codePoint);
-        const bool control = codePoint < 0x20 || (codePoint >= 0x7f && codePoint <= 0x9f);
-        if (length != 0 && !control) {
-            quoted += text.substr(at, length);
-            at += length;
-            continue;
-        }
-        for (std::size_t k = 0; k < std::max<std::size_t>(length, 1); ++k) {
-            const auto byte = static_cast<unsigned char>(text[at + k]);
-            quoted += "\\x";
-            quoted += kHex[byte >> 4U];
-            quoted += kHex[byte & 0x0fU];
-        }
-        at += std::max<std::size_t>(length, 1);
-    }
-    quoted += '\'';
-    return quoted;
-}
-
 std::string ErrorLine(std::string_view message)
 {
     std::string line(kProgramName);
@@ -154,27 +85,15 @@ std::string RangeText(std::int32_t min, std::int32_t max)
     return "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
 }
 
-// Decimal digits only: no sign, no spaces, nothing after the number. Values beyond max are
-// refused as soon as they pass it, so numbers too long for any integer type cannot wrap.
+// A whole number as the window's length field reads it, within min..max. Numbers too long for
+// any integer type saturate, so they cannot wrap into the range.
 std::optional<std::int32_t> ParseBounded(std::string_view text, std::int32_t min, std::int32_t max)
 {
-    if (text.empty()) {
+    const auto number = UserText::ParseWholeNumber(text);
+    if (!number || *number < min || *number > max) {
         return std::nullopt;
     }
-    std::int64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-        if (value > max) {
-            return std::nullopt;
-        }
-    }
-    if (value < min) {
-        return std::nullopt;
-    }
-    return static_cast<std::int32_t>(value);
+    return number;
 }
 
 class TParser {
@@ -313,26 +232,26 @@ private:
                         kMaxCount);
             break;
         case TOptionId::EveryClass:
-            result_.Options.EveryClass = true;
+            result_.Options.Rules.EveryClass = true;
             break;
         case TOptionId::ExcludeSimilar:
-            result_.Options.ExcludeSimilar = true;
+            result_.Options.Rules.ExcludeSimilar = true;
             break;
         case TOptionId::Exclude:
             if (!value) {
                 Fail("option " + Quoted(spelled) + " needs a value: the characters to leave out");
             } else {
-                result_.Options.Exclude = std::string(*value);
+                result_.Options.Rules.Exclude = std::string(*value);
             }
             break;
         case TOptionId::Numbers:
-            result_.Options.IncludeNumbers = true;
+            result_.Options.Rules.IncludeNumbers = true;
             break;
         case TOptionId::Symbols:
-            result_.Options.IncludeSymbols = true;
+            result_.Options.Rules.IncludeSymbols = true;
             break;
         case TOptionId::UppercaseOnly:
-            result_.Options.UppercaseOnly = true;
+            result_.Options.Rules.UppercaseOnly = true;
             break;
         case TOptionId::Strength:
             result_.Options.Strength = true;

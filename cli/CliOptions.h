@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The command line of quorvane-cli: its options, their bounds and a small portable parser that
-// behaves like getopt_long (Windows has no getopt).
+// The command line of quorvane-cli: its options, their bounds and a small parser that behaves
+// like getopt_long. It is our own rather than the C library's because it also reads pwgen's
+// LENGTH and COUNT operands with their own checks, gives every error as one exact line of its
+// own (getopt prints its messages in the C library's words and the user's language), and builds
+// with MSVC, whose C library has no getopt (MinGW's has).
 #pragma once
+
+#include "PasswordRules.h"
 
 #include <cstdint>
 #include <span>
@@ -31,14 +36,9 @@ inline constexpr int kExitClosedPipe = 141;
 
 struct TCliOptions {
     std::int32_t Length = kDefaultLength;
-    bool IncludeNumbers = false;
-    bool IncludeSymbols = false;
-    bool UppercaseOnly = false;
     std::int32_t Count = kDefaultCount;
     bool Strength = false;
-    bool EveryClass = false;     // every selected class at least once in each password
-    bool ExcludeSimilar = false; // leave out CommonMethods::kSimilarCharacters
-    std::string Exclude;         // leave out each of these characters
+    CommonMethods::TPasswordRules Rules; // the characters, as the composer takes them
 
     bool operator==(const TCliOptions &) const = default;
 };
@@ -55,8 +55,10 @@ struct TParsedArguments {
 // repeated option wins, the first error ends the parse, and --help or --version ends it too, so
 // anything after them is not looked at. A value follows its option as the next argument or joined
 // to it ("-l16", "--length=16"); short flags combine ("-nsu", "-nl16"); "--" ends the options.
-// Long options are spelled out in full. Up to two operands, as pwgen takes them, give the length
-// and the count; the length or the count given both by an option and by an operand is an error.
+// Long options are spelled out in full. A number is read as the window's length field reads it
+// (a leading "+" is taken), then checked against its bounds. Up to two operands, as pwgen takes
+// them, give the length and the count; the length or the count given both by an option and by an
+// operand is an error.
 TParsedArguments ParseArguments(std::span<const std::string_view> arguments);
 
 // The text of --help and of --version, each ending in a newline.

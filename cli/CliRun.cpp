@@ -2,15 +2,16 @@
 #include "CliRun.h"
 
 #include "PasswordRules.h"
-#include "Strength.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <span>
 #include <system_error>
-#include <vector>
 
 namespace QuorvaneCli {
 
@@ -19,6 +20,10 @@ namespace {
 // Passwords go out in blocks of this size, so a large count costs a write call per block
 // rather than per password.
 constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
+// Random bytes are drawn this many at a time for all the passwords of a run, so a password
+// costs a share of a call rather than a call (libsodium reads the system's source 256 bytes a
+// call anyway, so a larger buffer would save little).
+constexpr std::size_t kRandomBufferSize = 4096;
 
 void WriteErrorLine(std::FILE *err, const std::string &line)
 {
@@ -58,29 +63,33 @@ int WriteFailure(std::FILE *err, int error)
     return kExitFailure;
 }
 
-// Writes Count passwords, one per line, each composed straight into the output block. The pool
-// is ASCII, so each character is one byte. Returns 0 or the errno of the first failed write;
+// Writes Count passwords, one per line, from random bytes shared by the whole run. The pool is
+// ASCII, so each character is one byte. Returns 0 or the errno of the first failed write;
 // nothing more is drawn after it.
 int WritePasswords(std::FILE *out, const TCliOptions &options,
                    const CommonMethods::TComposer &composer)
 {
     const auto length = static_cast<std::size_t>(options.Length);
-    std::string block(kBlockSize, '\0');
-    std::size_t used = 0;
-    for (std::int32_t i = 0; i < options.Count; ++i) {
-        if (used + length + 1 > block.size()) {
-            if (const int error = WriteAll(out, std::string_view(block).substr(0, used));
-                error != 0) {
-                return error;
-            }
-            used = 0;
+    const std::size_t line = length + 1;
+    const std::size_t linesPerBlock = kBlockSize / line;
+    std::array<unsigned char, kRandomBufferSize> random{};
+    CommonMethods::TRandomBytes bytes(random, CommonMethods::TRandomBytes::TRefill::Whole);
+    std::string block(linesPerBlock * line, '\0');
+    for (auto left = static_cast<std::size_t>(options.Count); left > 0;) {
+        const std::size_t lines = std::min(left, linesPerBlock);
+        // The passwords are composed back to back from byte `lines` of the block on, then each
+        // is moved forward onto its line: line i ends before password i + 1 begins (i * line +
+        // length < lines + (i + 1) * length, as i < lines), so none is overwritten unmoved.
+        composer.Compose(std::span(block).subspan(lines, lines * length), length, bytes);
+        for (std::size_t i = 0; i < lines; ++i) {
+            std::memmove(&block[i * line], &block[lines + (i * length)], length);
+            block[(i * line) + length] = '\n';
         }
-        composer.Compose(std::span(block).subspan(used, length));
-        used += length;
-        block[used++] = '\n';
-    }
-    if (const int error = WriteAll(out, std::string_view(block).substr(0, used)); error != 0) {
-        return error;
+        if (const int error = WriteAll(out, std::string_view(block).substr(0, lines * line));
+            error != 0) {
+            return error;
+        }
+        left -= lines;
     }
     return Flush(out);
 }
@@ -96,58 +105,34 @@ int WriteText(std::FILE *out, std::FILE *err, const std::string &text)
 
 } // namespace
 
-CommonMethods::TPasswordRules RulesOf(const TCliOptions &options)
+std::string RulesError(const CommonMethods::TComposer &composer, std::int32_t length)
 {
-    CommonMethods::TPasswordRules rules;
-    rules.IncludeNumbers = options.IncludeNumbers;
-    rules.IncludeSymbols = options.IncludeSymbols;
-    rules.UppercaseOnly = options.UppercaseOnly;
-    rules.ExcludeSimilar = options.ExcludeSimilar;
-    rules.Exclude = options.Exclude;
-    rules.EveryClass = options.EveryClass;
-    return rules;
-}
-
-std::string RulesError(const TCliOptions &options)
-{
-    const auto classes = CommonMethods::SelectClasses(RulesOf(options));
-    std::size_t poolSize = 0;
-    for (const auto &characterClass : classes) {
-        poolSize += characterClass.Characters.size();
-    }
     const std::string prefix = std::string(kProgramName) + ": ";
-    if (poolSize == 0) {
+    if (composer.Pool().empty()) {
         return prefix + "the excluded characters leave nothing to draw from";
     }
-    for (const auto &characterClass : classes) {
-        if (characterClass.Characters.empty()) {
-            return prefix + "the excluded characters leave no " +
-                   std::string(CommonMethods::ClassName(characterClass.Class));
-        }
+    const auto fault = composer.Fault(static_cast<std::size_t>(length));
+    if (!fault) {
+        return {};
     }
-    if (options.EveryClass && static_cast<std::size_t>(options.Length) < classes.size()) {
-        return prefix + "--every-class needs a length of at least " +
-               std::to_string(classes.size());
+    switch (fault->Kind) {
+    case CommonMethods::TRulesFault::TKind::EmptyClass:
+        return prefix + "the excluded characters leave no " +
+               std::string(CommonMethods::ClassName(fault->Class));
+    case CommonMethods::TRulesFault::TKind::TooShortForEveryClass:
+        break;
     }
-    return {};
+    return prefix + "--every-class needs a length of at least " +
+           std::to_string(fault->ShortestLength);
 }
 
-std::string StrengthText(const TCliOptions &options)
+std::string StrengthText(const CommonMethods::TComposer &composer, std::int32_t length)
 {
-    std::vector<std::size_t> classSizes;
-    for (const auto &characterClass : CommonMethods::SelectClasses(RulesOf(options))) {
-        classSizes.push_back(characterClass.Characters.size());
-    }
-    std::size_t poolSize = 0;
-    for (const std::size_t size : classSizes) {
-        poolSize += size;
-    }
-    const auto strength = CommonMethods::PasswordStrength(
-        static_cast<std::uint32_t>(options.Length), classSizes, options.EveryClass);
+    const auto strength = composer.Strength(static_cast<std::uint32_t>(length));
     std::string text = std::to_string(strength.WholeBits) + " bits per password (" +
-                       std::to_string(options.Length) + " characters from a pool of " +
-                       std::to_string(poolSize);
-    if (options.EveryClass && classSizes.size() > 1) {
+                       std::to_string(length) + " characters from a pool of " +
+                       std::to_string(composer.Pool().size());
+    if (composer.Rules().EveryClass && composer.ClassCount() > 1) {
         text += ", every class at least once";
     }
     return text + ")";
@@ -168,16 +153,17 @@ int Run(std::span<const std::string_view> arguments, std::FILE *out, std::FILE *
         break;
     }
 
-    if (const std::string error = RulesError(parsed.Options); !error.empty()) {
-        WriteErrorLine(err, error);
-        return kExitUsage;
-    }
-    if (parsed.Options.Strength) {
-        WriteErrorLine(err, StrengthText(parsed.Options));
-    }
+    const TCliOptions &options = parsed.Options;
     try {
-        const CommonMethods::TComposer composer(RulesOf(parsed.Options));
-        if (const int error = WritePasswords(out, parsed.Options, composer); error != 0) {
+        const CommonMethods::TComposer composer(options.Rules);
+        if (const std::string error = RulesError(composer, options.Length); !error.empty()) {
+            WriteErrorLine(err, error);
+            return kExitUsage;
+        }
+        if (options.Strength) {
+            WriteErrorLine(err, StrengthText(composer, options.Length));
+        }
+        if (const int error = WritePasswords(out, options, composer); error != 0) {
             return WriteFailure(err, error);
         }
     } catch (const std::exception &e) {

@@ -1,26 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "CommonMethods.h"
 
+#include "PasswordRules.h"
+
 #include <sodium.h>
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
 #include <stdexcept>
-#include <string_view>
 
 namespace CommonMethods {
 
 namespace {
-
-constexpr std::u16string_view kUpper = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-constexpr std::u16string_view kLower = u"abcdefghijklmnopqrstuvwxyz";
-constexpr std::u16string_view kDigits = u"0123456789";
-constexpr std::u16string_view kSymbols = u"!@#$%^*?+=-";
-
-// Random bytes asked for at once: enough for one password of the window's longest length with
-// room for rejected bytes, small enough to live on the stack.
-constexpr std::size_t kRandomBufferSize = 256;
 
 // libsodium must be initialised once before its first draw. A function-local static makes that
 // thread-safe; if initialisation fails the exception propagates and the next call tries again.
@@ -38,48 +29,87 @@ void EnsureSodium()
 
 } // namespace
 
-std::u16string CharacterPool(bool IncludeNumbers, bool IncludeSymbols, bool UppercaseOnly)
+TRandomBytes::TRandomBytes(std::span<unsigned char> buffer, TRefill refill)
+    : buffer_(buffer), refill_(refill)
 {
-    std::u16string pool;
-    if (!UppercaseOnly) {
-        pool += kLower;
+    EnsureSodium();
+}
+
+TRandomBytes::~TRandomBytes()
+{
+    sodium_memzero(buffer_.data(), dirty_);
+}
+
+std::span<const unsigned char> TRandomBytes::Unused(std::size_t wanted)
+{
+    if (next_ == end_) {
+        end_ = refill_ == TRefill::Whole
+                   ? buffer_.size()
+                   : std::min(buffer_.size(), std::max<std::size_t>(wanted, 1));
+        randombytes_buf(buffer_.data(), end_);
+        next_ = 0;
+        dirty_ = std::max(dirty_, end_);
     }
-    pool += kUpper;
-    if (IncludeNumbers) {
-        pool += kDigits;
+    return std::span<const unsigned char>(buffer_).subspan(next_, end_ - next_);
+}
+
+TByteTable IndexTable(std::uint32_t bound)
+{
+    if (bound < 1 || bound > 256) {
+        throw std::invalid_argument("DrawIndexes: the bound must be from 1 to 256");
     }
-    if (IncludeSymbols) {
-        pool += kSymbols;
+    // Bytes at or above limit would make the low values more likely than the high ones.
+    const std::uint32_t limit = 256U - (256U % bound);
+    TByteTable table{};
+    for (std::uint32_t byte = 0; byte < table.size(); ++byte) {
+        table[byte] = byte < limit ? static_cast<std::uint16_t>(byte % bound) : kRejected;
     }
-    return pool;
+    return table;
+}
+
+void DrawThrough(const TByteTable &table, std::span<std::uint8_t> out, TRandomBytes &bytes)
+{
+    std::size_t filled = 0;
+    while (filled < out.size()) {
+        // About half as many bytes again as are still needed: at the pool lengths in use at
+        // least three bytes in four are kept, so a second refill is rare.
+        const std::size_t remaining = out.size() - filled;
+        const auto unused = bytes.Unused(remaining + remaining / 2 + 8);
+        std::size_t used = 0;
+        while (used < unused.size() && filled < out.size()) {
+            // Each byte fills one place at most, so this many never run past the end. Without a
+            // branch on the byte: a rejected one is written where the next kept one will be.
+            const std::size_t run = std::min(unused.size() - used, out.size() - filled);
+            for (std::size_t k = 0; k < run; ++k) {
+                const std::uint16_t value = table[unused[used + k]];
+                out[filled] = static_cast<std::uint8_t>(value);
+                filled += value != kRejected ? 1U : 0U;
+            }
+            used += run;
+        }
+        bytes.Use(used);
+    }
+}
+
+void DrawIndexes(std::uint32_t bound, std::span<std::uint8_t> indexes, TRandomBytes &bytes)
+{
+    DrawThrough(IndexTable(bound), indexes, bytes);
 }
 
 void DrawIndexes(std::uint32_t bound, std::span<std::uint8_t> indexes)
 {
-    if (bound < 1 || bound > kRandomBufferSize) {
-        throw std::invalid_argument("DrawIndexes: the bound must be from 1 to 256");
-    }
-    EnsureSodium();
+    // Left unset, as zeroing it would cost a password a good part of its time: only what
+    // randombytes_buf fills is read, and that is wiped.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    std::array<unsigned char, 256> buffer;
+    TRandomBytes bytes(buffer, TRandomBytes::TRefill::AsNeeded);
+    DrawIndexes(bound, indexes, bytes);
+}
 
-    // Bytes at or above limit would make the low values more likely than the high ones.
-    const std::uint32_t limit = 256U - (256U % bound);
-    std::array<unsigned char, kRandomBufferSize> bytes{};
-    std::size_t filled = 0;
-    std::size_t used = 0; // how much of bytes has held random bytes, to be wiped
-    while (filled < indexes.size()) {
-        // About half as many bytes again as are still needed: at the pool lengths in use at
-        // least three bytes in four are kept, so a second call is rare.
-        const std::size_t remaining = indexes.size() - filled;
-        const std::size_t wanted = std::min(bytes.size(), remaining + remaining / 2 + 8);
-        randombytes_buf(bytes.data(), wanted);
-        used = std::max(used, wanted);
-        for (std::size_t i = 0; i < wanted && filled < indexes.size(); ++i) {
-            if (bytes[i] < limit) {
-                indexes[filled++] = static_cast<std::uint8_t>(bytes[i] % bound);
-            }
-        }
-    }
-    sodium_memzero(bytes.data(), used);
+std::u16string CharacterPool(bool IncludeNumbers, bool IncludeSymbols, bool UppercaseOnly)
+{
+    const std::string &pool = WindowComposer(IncludeNumbers, IncludeSymbols, UppercaseOnly).Pool();
+    return {pool.begin(), pool.end()};
 }
 
 std::u16string GeneratePassword(std::int32_t Count, bool IncludeNumbers, bool IncludeSymbols,
@@ -88,20 +118,10 @@ std::u16string GeneratePassword(std::int32_t Count, bool IncludeNumbers, bool In
     if (Count < 1) {
         return {};
     }
-    const std::u16string pool = CharacterPool(IncludeNumbers, IncludeSymbols, UppercaseOnly);
-    const auto poolLength = static_cast<std::uint32_t>(pool.size());
-
-    std::u16string result(static_cast<std::size_t>(Count), u'\0');
-    std::array<std::uint8_t, kRandomBufferSize> indexes{};
-    for (std::size_t done = 0; done < result.size();) {
-        const std::size_t n = std::min(indexes.size(), result.size() - done);
-        DrawIndexes(poolLength, std::span(indexes).first(n));
-        for (std::size_t i = 0; i < n; ++i) {
-            result[done + i] = pool[indexes[i]];
-        }
-        done += n;
-    }
-    sodium_memzero(indexes.data(), std::min(indexes.size(), result.size()));
+    std::string drawn(static_cast<std::size_t>(Count), '\0');
+    WindowComposer(IncludeNumbers, IncludeSymbols, UppercaseOnly).Compose(drawn);
+    std::u16string result(drawn.begin(), drawn.end());
+    sodium_memzero(drawn.data(), drawn.size());
     return result;
 }
 

@@ -1,11 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "PasswordRules.h"
 
-#include "CommonMethods.h"
-
-#include <sodium.h>
-
-#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -13,6 +8,8 @@ namespace CommonMethods {
 
 namespace {
 
+// The one set of characters every password is drawn from. A new class is added here, in
+// TCharacterClass and ClassName, and in SelectClasses with the rule that selects it.
 constexpr std::string_view kLower = "abcdefghijklmnopqrstuvwxyz";
 constexpr std::string_view kUpper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr std::string_view kDigits = "0123456789";
@@ -29,6 +26,17 @@ std::string Without(std::string_view characters, const TPasswordRules &rules)
         }
     }
     return kept;
+}
+
+std::string FaultText(const TRulesFault &fault)
+{
+    switch (fault.Kind) {
+    case TRulesFault::TKind::EmptyClass:
+        return "the exclusions leave no " + std::string(ClassName(fault.Class));
+    case TRulesFault::TKind::TooShortForEveryClass:
+        break;
+    }
+    return "a password shorter than the number of classes cannot hold every class";
 }
 
 } // namespace
@@ -64,47 +72,111 @@ std::vector<TClassCharacters> SelectClasses(const TPasswordRules &rules)
     return classes;
 }
 
-TComposer::TComposer(const TPasswordRules &rules) : everyClass_(rules.EveryClass)
+TComposer::TComposer(TPasswordRules rules)
+    : rules_(std::move(rules)), classes_(SelectClasses(rules_))
 {
-    const auto classes = SelectClasses(rules);
-    classCount_ = classes.size();
-    for (std::size_t k = 0; k < classes.size(); ++k) {
-        if (classes[k].Characters.empty()) {
-            throw std::invalid_argument("the exclusions leave no " +
-                                        std::string(ClassName(classes[k].Class)));
+    for (std::size_t k = 0; k < classes_.size(); ++k) {
+        pool_ += classes_[k].Characters;
+        for (const char c : classes_[k].Characters) {
+            classBitOf_[static_cast<unsigned char>(c)] = static_cast<std::uint8_t>(1U << k);
         }
-        pool_ += classes[k].Characters;
-        classOfIndex_.insert(classOfIndex_.end(), classes[k].Characters.size(),
-                             static_cast<std::uint8_t>(k));
     }
     if (pool_.size() > 256) {
         throw std::invalid_argument("a pool of more than 256 characters");
     }
+    if (!pool_.empty()) {
+        characterOfByte_ = IndexTable(static_cast<std::uint32_t>(pool_.size()));
+        for (auto &entry : characterOfByte_) {
+            if (entry != kRejected) {
+                entry = static_cast<unsigned char>(pool_[entry]);
+            }
+        }
+    }
+}
+
+std::optional<TRulesFault> TComposer::Fault(std::size_t length) const
+{
+    for (const auto &characterClass : classes_) {
+        if (characterClass.Characters.empty()) {
+            return TRulesFault{TRulesFault::TKind::EmptyClass, characterClass.Class, 0};
+        }
+    }
+    if (rules_.EveryClass && length < classes_.size()) {
+        return TRulesFault{TRulesFault::TKind::TooShortForEveryClass, TCharacterClass::Lower,
+                           classes_.size()};
+    }
+    return std::nullopt;
+}
+
+TStrength TComposer::Strength(std::uint32_t length) const
+{
+    std::vector<std::size_t> classSizes;
+    for (const auto &characterClass : classes_) {
+        classSizes.push_back(characterClass.Characters.size());
+    }
+    return PasswordStrength(length, classSizes, rules_.EveryClass);
 }
 
 void TComposer::Compose(std::span<char> password) const
 {
-    if (everyClass_ && password.size() < classCount_) {
-        throw std::invalid_argument("a password shorter than the number of classes cannot hold "
-                                    "every class");
+    // Left unset, as zeroing it would cost a password a good part of its time: only what
+    // randombytes_buf fills is read, and that is wiped.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    std::array<unsigned char, 256> buffer;
+    TRandomBytes bytes(buffer, TRandomBytes::TRefill::AsNeeded);
+    Compose(password, password.size(), bytes);
+}
+
+void TComposer::Compose(std::span<char> passwords, std::size_t length, TRandomBytes &bytes) const
+{
+    if (const auto fault = Fault(length)) {
+        throw std::invalid_argument(FaultText(*fault));
     }
-    const auto poolLength = static_cast<std::uint32_t>(pool_.size());
-    const unsigned everyMask = (1U << classCount_) - 1U;
-    std::array<std::uint8_t, 256> indexes{};
+    if (passwords.empty()) {
+        return;
+    }
+    if (length == 0 || passwords.size() % length != 0) {
+        throw std::invalid_argument("Compose: room for a whole number of passwords is needed");
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char storage seen as bytes
+    const std::span drawn(reinterpret_cast<std::uint8_t *>(passwords.data()), passwords.size());
+    if (!rules_.EveryClass) {
+        DrawThrough(characterOfByte_, drawn, bytes);
+        return;
+    }
+    const unsigned everyClass = (1U << classes_.size()) - 1U;
+    for (std::size_t at = 0; at < drawn.size(); at += length) {
+        const auto password = drawn.subspan(at, length);
+        do {
+            DrawThrough(characterOfByte_, password, bytes);
+        } while (ClassesIn(password) != everyClass);
+    }
+}
+
+unsigned TComposer::ClassesIn(std::span<const std::uint8_t> password) const
+{
     unsigned seen = 0;
-    do {
-        seen = 0;
-        for (std::size_t done = 0; done < password.size();) {
-            const std::size_t n = std::min(indexes.size(), password.size() - done);
-            DrawIndexes(poolLength, std::span(indexes).first(n));
-            for (std::size_t i = 0; i < n; ++i) {
-                password[done + i] = pool_[indexes[i]];
-                seen |= 1U << classOfIndex_[indexes[i]];
-            }
-            done += n;
+    for (const std::uint8_t c : password) {
+        seen |= classBitOf_[c];
+    }
+    return seen;
+}
+
+const TComposer &WindowComposer(bool IncludeNumbers, bool IncludeSymbols, bool UppercaseOnly)
+{
+    static const std::vector<TComposer> kComposers = [] {
+        std::vector<TComposer> composers;
+        for (unsigned switches = 0; switches < 8; ++switches) {
+            TPasswordRules rules;
+            rules.IncludeNumbers = (switches & 1U) != 0;
+            rules.IncludeSymbols = (switches & 2U) != 0;
+            rules.UppercaseOnly = (switches & 4U) != 0;
+            composers.emplace_back(rules);
         }
-    } while (everyClass_ && seen != everyMask);
-    sodium_memzero(indexes.data(), std::min(indexes.size(), password.size()));
+        return composers;
+    }();
+    return kComposers[(IncludeNumbers ? 1U : 0U) | (IncludeSymbols ? 2U : 0U) |
+                      (UppercaseOnly ? 4U : 0U)];
 }
 
 } // namespace CommonMethods

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "Strength.h"
 
-#include "CommonMethods.h"
+#include "PasswordRules.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <compare>
@@ -182,10 +181,8 @@ TStrength PasswordStrength(std::uint32_t length, std::span<const std::size_t> cl
 TStrength PasswordStrength(std::int32_t Count, bool IncludeNumbers, bool IncludeSymbols,
                            bool UppercaseOnly)
 {
-    const std::size_t poolSize =
-        CharacterPool(IncludeNumbers, IncludeSymbols, UppercaseOnly).size();
-    const std::array sizes{poolSize};
-    return PasswordStrength(static_cast<std::uint32_t>(std::max(Count, 0)), sizes, false);
+    return WindowComposer(IncludeNumbers, IncludeSymbols, UppercaseOnly)
+        .Strength(static_cast<std::uint32_t>(std::max(Count, 0)));
 }
 
 } // namespace CommonMethods

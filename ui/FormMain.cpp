@@ -163,7 +163,7 @@ QString StrengthText(int count, bool includeNumbers, bool includeSymbols, bool u
         CommonMethods::CharacterPool(includeNumbers, includeSymbols, uppercaseOnly).size();
     const auto strength =
         CommonMethods::PasswordStrength(count, includeNumbers, includeSymbols, uppercaseOnly);
-    return QStringLiteral("Strength: %1 bits (%2 characters from %3)")
+    return QStringLiteral("Strength: %1 bits (%2 characters from a pool of %3)")
         .arg(strength.WholeBits)
         .arg(count)
         .arg(poolLength);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "SpinEdit.h"
 
+#include "UserText.h"
+
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -15,8 +17,9 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <limits>
+#include <cstddef>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -36,37 +39,22 @@ bool IsSign(QChar c)
     return c == u'+' || c == u'-';
 }
 
+// The field reads its text by the one rule the command line reads a length by.
+std::u16string_view Utf16(QStringView text)
+{
+    return {text.utf16(), static_cast<std::size_t>(text.size())};
+}
+
 // Whether text has the one form the field ever shows: [+-]?[0-9]*.
 bool IsWholeNumberText(QStringView text)
 {
-    if (!text.isEmpty() && IsSign(text.front())) {
-        text = text.sliced(1);
-    }
-    return std::all_of(text.begin(), text.end(), IsAsciiDigit);
+    return UserText::IsWholeNumberText(Utf16(text));
 }
 
 // The number text stands for, saturated to the int range; nothing when it holds no number.
 std::optional<int> ParseWholeNumber(QStringView text)
 {
-    if (!IsWholeNumberText(text)) {
-        return std::nullopt;
-    }
-    const bool negative = !text.isEmpty() && text.front() == u'-';
-    if (!text.isEmpty() && IsSign(text.front())) {
-        text = text.sliced(1);
-    }
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
-    // Anything beyond this magnitude saturates, so the arithmetic below stays far from overflow.
-    constexpr qint64 kCap = qint64{std::numeric_limits<int>::max()} + 1;
-    qint64 magnitude = 0;
-    for (const QChar c : text) {
-        magnitude = std::min(kCap, magnitude * 10 + (c.unicode() - u'0'));
-    }
-    const qint64 number = negative ? -magnitude : magnitude;
-    return static_cast<int>(std::clamp<qint64>(number, std::numeric_limits<int>::min(),
-                                               std::numeric_limits<int>::max()));
+    return UserText::ParseWholeNumber(Utf16(text));
 }
 
 // Whether the line edit would take this keystroke as typed characters rather than as a command:

@@ -38,6 +38,16 @@ foreach(case IN LISTS cases)
     endif()
 endforeach()
 
+# An argument in a message is quoted as quorvane-cli quotes it: a C1 control (here CSI, which a
+# terminal obeys as UTF-8 bytes) is escaped rather than passed through.
+string(ASCII 45 45 194 155 51 49 109 csi_argument) # "--", U+009B, "31m"
+execute_process(COMMAND ${PROGRAM} ${csi_argument}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+set(want_err "quorvane: unknown option '--\\xc2\\x9b31m' (see --help)\n")
+if(NOT status STREQUAL "2" OR NOT err STREQUAL want_err)
+    message(SEND_ERROR "quorvane with a C1 control: status ${status}, standard error:\n${err}")
+endif()
+
 # Qt's options reach Qt: the window starts on the offscreen platform, in another style, and is
 # still running when it is stopped.
 execute_process(COMMAND ${PROGRAM} --platform offscreen -style=fusion

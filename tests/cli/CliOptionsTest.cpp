@@ -62,9 +62,9 @@ TCliOptions With(std::int32_t length, bool numbers, bool symbols, bool upper, st
 {
     TCliOptions options;
     options.Length = length;
-    options.IncludeNumbers = numbers;
-    options.IncludeSymbols = symbols;
-    options.UppercaseOnly = upper;
+    options.Rules.IncludeNumbers = numbers;
+    options.Rules.IncludeSymbols = symbols;
+    options.Rules.UppercaseOnly = upper;
     options.Count = count;
     options.Strength = strength;
     return options;
@@ -73,9 +73,9 @@ TCliOptions With(std::int32_t length, bool numbers, bool symbols, bool upper, st
 // The same with the command line's own choices of characters.
 TCliOptions Rules(TCliOptions options, bool every, bool similar, std::string exclude = {})
 {
-    options.EveryClass = every;
-    options.ExcludeSimilar = similar;
-    options.Exclude = std::move(exclude);
+    options.Rules.EveryClass = every;
+    options.Rules.ExcludeSimilar = similar;
+    options.Rules.Exclude = std::move(exclude);
     return options;
 }
 
@@ -123,6 +123,12 @@ const std::vector<TGoodCase> &GoodCases()
          With(6, false, false, false, 1)},
         {"ClusterEndsInJoinedValue", {"-nsl20"}, Generate, With(20, true, true, false, 1)},
         {"ClusterEndsInValueOption", {"-uc", "7"}, Generate, With(12, false, false, true, 7)},
+        // A leading plus, as the window's length field takes it.
+        {"LeadingPlus", {"-l", "+16", "--count=+3"}, Generate, With(16, false, false, false, 3)},
+        {"LeadingPlusJoinedAndInOperands",
+         {"-c+7", "+20"},
+         Generate,
+         With(20, false, false, false, 7)},
         {"LeadingZerosAreDecimal",
          {"-l", "008", "-c", "010"},
          Generate,
@@ -236,9 +242,12 @@ const std::vector<TBadCase> &BadCases()
         {"LengthNegative",
          {"-l", "-12"},
          "quorvane-cli: option '-l' takes a whole number from 6 to 60, not '-12'"},
-        {"LengthWithSign",
-         {"-l", "+12"},
-         "quorvane-cli: option '-l' takes a whole number from 6 to 60, not '+12'"},
+        {"LengthWithTwoSigns",
+         {"-l", "+-12"},
+         "quorvane-cli: option '-l' takes a whole number from 6 to 60, not '+-12'"},
+        {"LengthPlusAlone",
+         {"--length=+"},
+         "quorvane-cli: option '--length' takes a whole number from 6 to 60, not '+'"},
         {"LengthWithSpace",
          {"-l", " 12"},
          "quorvane-cli: option '-l' takes a whole number from 6 to 60, not ' 12'"},
@@ -431,7 +440,8 @@ TEST(CliStrength, IsExactInWholeBitsForEveryOptionSet)
          "26 bits per password (6 characters from a pool of 27, every class at least once)"},
     });
     for (const auto &c : cases) {
-        EXPECT_EQ(StrengthText(c.options), c.text);
+        EXPECT_EQ(StrengthText(CommonMethods::TComposer(c.options.Rules), c.options.Length),
+                  c.text);
     }
 }
 

@@ -244,6 +244,12 @@ TEST_P(CliOutput, CountLinesOfLengthCharactersFromThePool)
     if (c.length * c.count >= kCoverageCharacters) {
         EXPECT_EQ(seen.size(), c.pool.size()) << "some pool characters never appeared";
     }
+    // From 12 characters on (of at least 21), two of at most 5000 passwords are alike with a
+    // chance below 2e-9: a repeat means one was copied over another.
+    if (c.length >= 12) {
+        EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size())
+            << "a password appears twice";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CliOutput, ::testing::ValuesIn(OutputCases()),

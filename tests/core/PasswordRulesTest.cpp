@@ -116,9 +116,14 @@ TEST(Rules, AClassLeftEmptyIsRefused)
          "the exclusions leave no lower-case letters"},
     });
     for (const auto &row : rows) {
+        const TComposer composer(row.rules);
+        const auto fault = composer.Fault(12);
+        ASSERT_TRUE(fault.has_value()) << row.message;
+        EXPECT_EQ(fault->Kind, CommonMethods::TRulesFault::TKind::EmptyClass);
+        std::string password(12, '\0');
         try {
-            const TComposer composer(row.rules);
-            ADD_FAILURE() << "accepted: " << row.message;
+            composer.Compose(password);
+            ADD_FAILURE() << "composed: " << row.message;
         } catch (const std::invalid_argument &e) {
             EXPECT_STREQ(e.what(), row.message);
         }
@@ -131,6 +136,10 @@ TEST(Rules, EveryClassNeedsRoomForEachClass)
     EXPECT_EQ(composer.ClassCount(), 4U);
     std::string tooShort(3, '\0');
     EXPECT_THROW(composer.Compose(tooShort), std::invalid_argument);
+    ASSERT_TRUE(composer.Fault(3).has_value());
+    EXPECT_EQ(composer.Fault(3)->Kind, CommonMethods::TRulesFault::TKind::TooShortForEveryClass);
+    EXPECT_EQ(composer.Fault(3)->ShortestLength, 4U);
+    EXPECT_FALSE(composer.Fault(4).has_value());
     std::string justRoom(4, '\0');
     EXPECT_NO_THROW(composer.Compose(justRoom));
 }
@@ -180,4 +189,42 @@ TEST(Rules, ExclusionsKeepTheDrawUniform)
     }
     const double p = QuorvaneTest::UniformChiSquarePValue(counts);
     EXPECT_GT(p, QuorvaneTest::kAlpha) << "p = " << p;
+}
+
+TEST(Rules, PasswordsFromASharedSourceAreUniformAtEveryPosition)
+{
+    // Passwords drawn from one buffer of random bytes, as the command line draws them: one at a
+    // time (as with --every-class) and many in one call. The buffer's size divides no password
+    // length, so refills fall at every position. A byte handed out twice, or one lost across a
+    // refill that shifts the rest, shows at some position or as two passwords in a row alike
+    // (which 9 fair characters of 73 are with a chance of about 2^-55).
+    constexpr std::size_t kLength = 9;
+    const TComposer composer(Rules(true, true, false));
+    const auto poolSize = composer.Pool().size();
+    std::array<unsigned char, 61> buffer{};
+    CommonMethods::TRandomBytes bytes(buffer, CommonMethods::TRandomBytes::TRefill::Whole);
+    for (const std::size_t perCall : {1U, 50U}) {
+        std::vector<std::vector<std::uint64_t>> counts(kLength,
+                                                       std::vector<std::uint64_t>(poolSize));
+        std::string previous;
+        std::string passwords(kLength * perCall, '\0');
+        for (std::size_t n = 0; n < poolSize * 400; n += perCall) {
+            composer.Compose(passwords, kLength, bytes);
+            for (std::size_t at = 0; at < passwords.size(); at += kLength) {
+                const std::string password = passwords.substr(at, kLength);
+                ASSERT_NE(password, previous);
+                for (std::size_t i = 0; i < kLength; ++i) {
+                    const auto index = composer.Pool().find(password[i]);
+                    ASSERT_NE(index, std::string::npos);
+                    ++counts[i][index];
+                }
+                previous = password;
+            }
+        }
+        for (std::size_t i = 0; i < kLength; ++i) {
+            const double p = QuorvaneTest::UniformChiSquarePValue(counts[i]);
+            EXPECT_GT(p, QuorvaneTest::kAlpha)
+                << perCall << " a call, position " << i << " (p = " << p << ")";
+        }
+    }
 }

@@ -383,18 +383,20 @@ private slots:
         QTest::addColumn<QString>("tooltip");
 
         QTest::newRow("start-up") << 12 << false << false << false
-                                  << QStringLiteral("Strength: 68 bits (12 characters from 52)");
+                                  << QStringLiteral(
+                                         "Strength: 68 bits (12 characters from a pool of 52)");
         QTest::newRow("numbers") << 12 << true << false << false
-                                 << QStringLiteral("Strength: 71 bits (12 characters from 62)");
+                                 << QStringLiteral(
+                                        "Strength: 71 bits (12 characters from a pool of 62)");
         QTest::newRow("shortest, uppercase with symbols")
             << 6 << false << true << true
-            << QStringLiteral("Strength: 31 bits (6 characters from 37)");
+            << QStringLiteral("Strength: 31 bits (6 characters from a pool of 37)");
         QTest::newRow("longest, everything")
             << 60 << true << true << false
-            << QStringLiteral("Strength: 371 bits (60 characters from 73)");
+            << QStringLiteral("Strength: 371 bits (60 characters from a pool of 73)");
         QTest::newRow("longest, uppercase")
             << 60 << false << false << true
-            << QStringLiteral("Strength: 282 bits (60 characters from 26)");
+            << QStringLiteral("Strength: 282 bits (60 characters from a pool of 26)");
     }
 
     void tooltipStatesStrength()

@@ -51,8 +51,8 @@ private slots:
         QCOMPARE(form->chkSymbols->isChecked(), symbols);
         QCOMPARE(form->chkUppercaseOnly->isChecked(), uppercaseOnly);
 
-        const QRegularExpression windowText(
-            QStringLiteral("^Strength: (\\d+) bits \\((\\d+) characters from (\\d+)\\)$"));
+        const QRegularExpression windowText(QStringLiteral(
+            "^Strength: (\\d+) bits \\((\\d+) characters from a pool of (\\d+)\\)$"));
         const QRegularExpression cliText(QStringLiteral(
             "^(\\d+) bits per password \\((\\d+) characters from a pool of (\\d+)\\)$"));
         for (int length = 6; length <= 60; ++length) {
@@ -62,12 +62,12 @@ private slots:
             QTest::mouseClick(form->btnGeneratePassword, Qt::LeftButton);
             QCOMPARE(form->edtPassword->text().size(), length);
 
-            QuorvaneCli::TCliOptions options;
-            options.Length = length;
-            options.IncludeNumbers = numbers;
-            options.IncludeSymbols = symbols;
-            options.UppercaseOnly = uppercaseOnly;
-            const QString cli = QString::fromStdString(QuorvaneCli::StrengthText(options));
+            CommonMethods::TPasswordRules rules;
+            rules.IncludeNumbers = numbers;
+            rules.IncludeSymbols = symbols;
+            rules.UppercaseOnly = uppercaseOnly;
+            const QString cli = QString::fromStdString(
+                QuorvaneCli::StrengthText(CommonMethods::TComposer(rules), length));
 
             const auto inWindow = windowText.match(form->edtPassword->toolTip());
             const auto inCli = cliText.match(cli);

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+#include "UserText.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
+namespace UserText {
+
+namespace {
+
+template <typename Char> bool IsDigit(Char c)
+{
+    return c >= Char('0') && c <= Char('9');
+}
+
+template <typename Char> bool IsSign(Char c)
+{
+    return c == Char('+') || c == Char('-');
+}
+
+template <typename Char> bool IsWholeNumber(std::basic_string_view<Char> text)
+{
+    if (!text.empty() && IsSign(text.front())) {
+        text.remove_prefix(1);
+    }
+    return std::all_of(text.begin(), text.end(), IsDigit<Char>);
+}
+
+template <typename Char> std::optional<std::int32_t> Parse(std::basic_string_view<Char> text)
+{
+    if (!IsWholeNumber(text)) {
+        return std::nullopt;
+    }
+    const bool negative = !text.empty() && text.front() == Char('-');
+    if (!text.empty() && IsSign(text.front())) {
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    // Anything beyond this magnitude saturates, so the arithmetic below stays far from overflow.
+    constexpr std::int64_t kCap = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t magnitude = 0;
+    for (const Char c : text) {
+        magnitude = std::min(kCap, magnitude * 10 + (c - Char('0')));
+    }
+    const std::int64_t number = negative ? -magnitude : magnitude;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(number, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+// The length of the well-formed UTF-8 sequence that starts text[at], with its code point, or 0
+// when the bytes there are not one (a stray continuation byte, a cut-off sequence, an overlong
+// form, a surrogate or a value beyond U+10FFFF).
+std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t &codePoint)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    char32_t smallest = 0;
+    if (lead < 0x80U) {
+        codePoint = lead;
+        return 1;
+    }
+    if ((lead & 0xe0U) == 0xc0U) {
+        length = 2;
+        codePoint = lead & 0x1fU;
+        smallest = 0x80;
+    } else if ((lead & 0xf0U) == 0xe0U) {
+        length = 3;
+        codePoint = lead & 0x0fU;
+        smallest = 0x800;
+    } else if ((lead & 0xf8U) == 0xf0U) {
+        length = 4;
+        codePoint = lead & 0x07U;
+        smallest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xc0U) != 0x80U) {
+            return 0;
+        }
+        codePoint = (codePoint << 6U) | (next & 0x3fU);
+    }
+    if (codePoint < smallest || codePoint > 0x10ffff ||
+        (codePoint >= 0xd800 && codePoint <= 0xdfff)) {
+        return 0;
+    }
+    return length;
+}
+
+} // namespace
+
+bool IsWholeNumberText(std::u16string_view text)
+{
+    return IsWholeNumber(text);
+}
+
+std::optional<std::int32_t> ParseWholeNumber(std::u16string_view text)
+{
+    return Parse(text);
+}
+
+std::optional<std::int32_t> ParseWholeNumber(std::string_view text)
+{
+    return Parse(text);
+}
+
+std::string Quoted(std::string_view text)
+{
+    constexpr std::string_view kHex = "0123456789abcdef";
+    std::string quoted = "'";
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t codePoint = 0;
+        const std::size_t length = Utf8Sequence(text, at, codePoint);
+        const bool control = codePoint < 0x20 || (codePoint >= 0x7f && codePoint <= 0x9f);
+        if (length != 0 && !control) {
+            quoted += text.substr(at, length);
+            at += length;
+            continue;
+        }
+        for (std::size_t k = 0; k < std::max<std::size_t>(length, 1); ++k) {
+            const auto byte = static_cast<unsigned char>(text[at + k]);
+            quoted += "\\x";
+            quoted += kHex[byte >> 4U];
+            quoted += kHex[byte & 0x0fU];
+        }
+        at += std::max<std::size_t>(length, 1);
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+} // namespace UserText

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+// Text a user gives the program, read one way wherever it arrives: a whole number as the
+// window's length field and the command line both take it, and an argument quoted for a
+// message on a terminal.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace UserText {
+
+// Whether text has the form a whole number is typed in: an optional leading "+" or "-", then
+// ASCII digits only ([+-]?[0-9]*; empty text and a lone sign have it too).
+bool IsWholeNumberText(std::u16string_view text);
+
+// The number such text stands for, saturated to the int32 range so that no length of text
+// overflows; nothing when the text has another form or holds no digit.
+std::optional<std::int32_t> ParseWholeNumber(std::u16string_view text);
+std::optional<std::int32_t> ParseWholeNumber(std::string_view text);
+
+// The argument as the user typed it, in single quotes, for a one-line message. Control
+// characters (C0, DEL and the C1 range U+0080-U+009F, which terminals also obey) and bytes that
+// are not UTF-8 are written as \xNN escapes, so the message stays on one line and cannot drive
+// the terminal; every other character is kept as it is.
+std::string Quoted(std::string_view text);
+
+} // namespace UserText
