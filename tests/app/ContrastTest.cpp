@@ -117,9 +117,8 @@ double TextContrast(const QImage &image, const QRect &within)
             ++counts[image.pixel(x, y)];
         }
     }
-    const auto background =
-        std::max_element(counts.cbegin(), counts.cend(),
-                         [](int a, int b) { return a < b; }); // by count
+    const auto background = std::max_element(counts.cbegin(), counts.cend(),
+                                             [](int a, int b) { return a < b; }); // by count
     const QColor back = QColor::fromRgb(background.key());
     double best = 1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
@@ -164,7 +163,7 @@ QRect TitleOf(const QGroupBox *box)
     option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
     option.textAlignment = box->alignment();
     return InWindow(box, box->style()->subControlRect(QStyle::CC_GroupBox, &option,
-                                                     QStyle::SC_GroupBoxLabel, box));
+                                                      QStyle::SC_GroupBoxLabel, box));
 }
 
 constexpr double kEdgeMinimum = 3.0; // WCAG 2.1, 1.4.11
@@ -198,10 +197,10 @@ private slots:
     // moves it, so the focus marks are those a keyboard user follows.
     void edgesStandOut_data()
     {
-        QTest::addColumn<int>("tabs");             // Tab presses from the start
-        QTest::addColumn<bool>("checked");         // chkNumbers ticked first, with the mouse
-        QTest::addColumn<QString>("control");      // the object name
-        QTest::addColumn<QString>("insideSides");  // where the edge must stand out inwards too
+        QTest::addColumn<int>("tabs");            // Tab presses from the start
+        QTest::addColumn<bool>("checked");        // chkNumbers ticked first, with the mouse
+        QTest::addColumn<QString>("control");     // the object name
+        QTest::addColumn<QString>("insideSides"); // where the edge must stand out inwards too
 
         // The focus starts in the password field; one Tab gives it to the length field. A box's
         // edge stands against its fill, a field's against its text area, except where the
@@ -217,8 +216,10 @@ private slots:
         QTest::newRow("password field") << 1 << false << "edtPassword" << all;
         QTest::newRow("length field, focus mark") << 1 << false << "edtCharacterCount" << field;
         QTest::newRow("box, focus mark") << 2 << false << "chkNumbers" << all;
-        QTest::newRow("box caption, focus mark") << 2 << false << "chkNumbers-caption" << "";
-        QTest::newRow("button, focus mark") << 5 << false << "btnGeneratePassword" << "";
+        QTest::newRow("box caption, focus mark") << 2 << false << "chkNumbers-caption"
+                                                 << "";
+        QTest::newRow("button, focus mark") << 5 << false << "btnGeneratePassword"
+                                            << "";
     }
 
     void edgesStandOut()
@@ -306,17 +307,17 @@ private slots:
         // selection, left of the text's end.
         form.edtPassword->selectAll();
         QTest::qWait(50);
-        const int textWidth = form.edtPassword->fontMetrics().horizontalAdvance(
-            form.edtPassword->text());
-        const QRect selected = InWindow(form.edtPassword,
-                                        QRect(6, 4, textWidth * 3 / 4, form.edtPassword->height() - 8));
+        const int textWidth =
+            form.edtPassword->fontMetrics().horizontalAdvance(form.edtPassword->text());
+        const QRect selected = InWindow(
+            form.edtPassword, QRect(6, 4, textWidth * 3 / 4, form.edtPassword->height() - 8));
         const double selectedContrast = TextContrast(Shown(&form), selected);
         qInfo("text edtPassword, selected: %.2f:1", selectedContrast);
         QVERIFY(selectedContrast >= kTextMinimum);
         form.edtPassword->deselect();
 
-        QToolTip::showText(form.edtPassword->mapToGlobal(QPoint(5, 5)),
-                           form.edtPassword->toolTip(), form.edtPassword);
+        QToolTip::showText(form.edtPassword->mapToGlobal(QPoint(5, 5)), form.edtPassword->toolTip(),
+                           form.edtPassword);
         QWidget *tip = nullptr;
         QTRY_VERIFY((tip = VisibleToolTip()) != nullptr);
         QVERIFY(QTest::qWaitForWindowExposed(tip));

@@ -294,8 +294,8 @@ private slots:
             QStyleOptionGroupBox option;
             option.initFrom(carbon);
             option.text = title;
-            option.subControls = QStyle::SC_GroupBoxCheckBox | QStyle::SC_GroupBoxLabel |
-                                 QStyle::SC_GroupBoxFrame;
+            option.subControls =
+                QStyle::SC_GroupBoxCheckBox | QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
             option.features = QStyleOptionFrame::None;
             checkBox = carbon->style()->subControlRect(QStyle::CC_GroupBox, &option,
                                                        QStyle::SC_GroupBoxCheckBox, carbon);
