@@ -117,9 +117,15 @@ double TextContrast(const QImage &image, const QRect &within)
             ++counts[image.pixel(x, y)];
         }
     }
-    const auto background = std::max_element(counts.cbegin(), counts.cend(),
-                                             [](int a, int b) { return a < b; }); // by count
-    const QColor back = QColor::fromRgb(background.key());
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    const QColor back = QColor::fromRgb(background);
     double best = 1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         best = std::max(best, Contrast(QColor::fromRgb(it.key()), back));
