@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The frame as the toolkit knows it before the window is shown: on Windows it follows from the
-// window's style (the caption and the borders), as the system's own window rectangle does.
+// The frame as the toolkit knows it before the window is shown, where no code of our own asks the
+// window system (macOS).
 #include "WindowPlacement.h"
 
 #include <QWidget>
