@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLinearGradient>
 #include <QMargins>
 #include <QMessageBox>
 #include <QMetaEnum>
@@ -157,6 +158,15 @@ public:
         if (element == PE_FrameGroupBox && DrawGroupBoxFrame(option, painter, widget)) {
             return;
         }
+        if (element == PE_FrameLineEdit && description_.controlFrame.isValid() &&
+            description_.focusFrame.isValid()) {
+            DrawFieldFrame(option, painter);
+            return;
+        }
+        if (element == PE_FrameFocusRect && description_.focusFrame.isValid()) {
+            DrawFocusMark(option, painter);
+            return;
+        }
         if (DrawsEdgeOver(element)) {
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             DrawEdge(element, option, painter);
@@ -263,26 +273,71 @@ public:
 
 private:
     // The primitives whose edge the style's own colours redraw, once the base style has drawn
-    // them: the base style's edges are a shade of the window colour, too faint to see a field or
-    // an unchecked box by (and its focus marks too faint to see the focus by).
+    // them: the base style's edges are a shade of the window colour, too faint to see an
+    // unchecked box by, and its focus marks follow the selection colour.
     bool DrawsEdgeOver(PrimitiveElement element) const
     {
         switch (element) {
-        case PE_FrameLineEdit:
         case PE_IndicatorCheckBox:
             return description_.controlFrame.isValid();
         case PE_PanelButtonCommand:
-        case PE_FrameFocusRect:
             return description_.focusFrame.isValid();
         default:
             return false;
         }
     }
 
+    // A line edit's frame as Fusion draws it (a rounded edge, a faint glow inside it with the
+    // focus, a faint shadow under the top), in the style's edge and focus colours.
+    void DrawFieldFrame(const QStyleOption *option, QPainter *painter) const
+    {
+        const bool focus = (option->state & State_HasFocus) != 0;
+        const QRect rect = option->rect;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->translate(0.5, 0.5);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(focus ? description_.focusFrame : description_.controlFrame);
+        painter->drawRoundedRect(rect.adjusted(0, 0, -1, -1), 2, 2);
+        if (focus) {
+            QColor glow = description_.focusFrame;
+            glow.setAlpha(40);
+            painter->setPen(glow);
+            painter->drawRoundedRect(QRectF(rect.adjusted(1, 1, -2, -2)), 1.7, 1.7);
+        }
+        painter->setPen(QColor(0, 0, 0, 18));
+        painter->drawLine(QPoint(rect.left() + 2, rect.top() + 1),
+                          QPoint(rect.right() - 2, rect.top() + 1));
+        painter->restore();
+    }
+
+    // The focus mark around a check box's caption, shown once the keyboard has moved the focus
+    // (as Fusion does): a rounded edge in the focus colour over a faint wash of it.
+    void DrawFocusMark(const QStyleOption *option, QPainter *painter) const
+    {
+        if ((option->state & State_KeyboardFocusChange) == 0) {
+            return;
+        }
+        const QRect rect = option->rect;
+        QColor wash = description_.focusFrame;
+        wash.setAlpha(30);
+        QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
+        gradient.setColorAt(0, wash.lighter(160));
+        gradient.setColorAt(1, wash);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->translate(0.5, 0.5);
+        painter->setPen(description_.focusFrame);
+        painter->setBrush(gradient);
+        painter->drawRoundedRect(rect.adjusted(0, 0, -1, -1), 1, 1);
+        painter->restore();
+    }
+
     // Redraws the 1-pixel edge of what the base style drew for `element`, along the same line
     // (Fusion's: half a pixel in, rounded for fields and buttons) so that the new colour covers
     // the old one: the focus colour where the element shows the focus, the frame colour
     // elsewhere. A button keeps its edge unless it has the keyboard's focus or is the default.
+    // PE_FrameLineEdit stands for a spin box's field, whose line is given.
     void DrawEdge(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                   std::optional<QRectF> line = std::nullopt) const
     {
@@ -319,14 +374,6 @@ private:
             line = QRectF(rect.adjusted(0, 1, -1, 0)).translated(0.5, -0.5);
             break;
         }
-        case PE_FrameFocusRect:
-            if ((option->state & State_KeyboardFocusChange) == 0) {
-                return; // as the base style, which shows it only once the keyboard moved focus
-            }
-            colour = description_.focusFrame;
-            radius = 1.0;
-            line = QRectF(rect.adjusted(0, 0, -1, -1)).translated(0.5, 0.5);
-            break;
         default:
             return;
         }

@@ -183,6 +183,7 @@ class TContrastTest : public QObject {
 private slots:
     void initTestCase()
     {
+        qInfo("platform: %s", qPrintable(QGuiApplication::platformName()));
         QVERIFY(TStyleManager::TrySetStyle(QStringLiteral("Carbon"), false));
         QApplication::setFont(FormFont::Font());
     }
