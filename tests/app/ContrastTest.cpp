@@ -25,16 +25,18 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
 // WCAG 2.1's relative luminance of an sRGB colour.
 double Luminance(const QColor &colour)
 {
-    const auto linear = [](double channel) {
+    const auto linear = [](float value) {
+        const auto channel = static_cast<double>(value);
         return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
     };
     return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
@@ -85,10 +87,10 @@ TEdge EdgeAround(const QImage &image, const QRect &rect, const QString &insideSi
         QPoint from;
         QPoint step;
     };
-    const TWalk walks[] = {{u'l', {rect.left() - kOut, centre.y()}, {1, 0}},
-                           {u'r', {rect.right() + kOut, centre.y()}, {-1, 0}},
-                           {u't', {centre.x(), rect.top() - kOut}, {0, 1}},
-                           {u'b', {centre.x(), rect.bottom() + kOut}, {0, -1}}};
+    const std::array<TWalk, 4> walks{{{u'l', {rect.left() - kOut, centre.y()}, {1, 0}},
+                                      {u'r', {rect.right() + kOut, centre.y()}, {-1, 0}},
+                                      {u't', {centre.x(), rect.top() - kOut}, {0, 1}},
+                                      {u'b', {centre.x(), rect.bottom() + kOut}, {0, -1}}}};
     TEdge weakest{1e9, 1e9};
     for (const TWalk &walk : walks) {
         const QColor around = image.pixelColor(walk.from);
@@ -284,10 +286,11 @@ private slots:
         const auto inset = [](const QWidget *widget, int by) {
             return InWindow(widget, widget->rect().adjusted(by, by, -by, -by));
         };
-        const struct {
-            const char *name;
+        struct TText {
+            const char *name = nullptr;
             QRect rect;
-        } texts[] = {
+        };
+        const std::vector<TText> texts{
             {"RzGroupBox2 title", TitleOf(form.RzGroupBox2)},
             {"RzGroupBox1 title", TitleOf(form.RzGroupBox1)},
             {"RzLabel1", inset(form.RzLabel1, 0)},
