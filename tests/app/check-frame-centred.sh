@@ -9,12 +9,7 @@ set -euo pipefail
 source "$(dirname "$0")/../../scripts/private-xvfb.bash"
 
 program=$1
-for tool in Xvfb openbox xdotool xprop xwininfo timeout; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "check-frame-centred: $tool is missing (scripts/install-deps installs it)" >&2
-        exit 1
-    fi
-done
+require_tools check-frame-centred Xvfb openbox xdotool xprop xwininfo timeout || exit 1
 
 work=$(mktemp -d)
 xvfb_pid=
