@@ -73,6 +73,9 @@ private slots:
         QTest::newRow("tooltip frame without its padding")
             << QStringLiteral("BadToolTip") << true
             << QStringLiteral("The style \"BadToolTip\" could not be loaded.");
+        QTest::newRow("focus colour that is no colour")
+            << QStringLiteral("BadFocusFrame") << true
+            << QStringLiteral("The style \"BadFocusFrame\" could not be loaded.");
     }
 
     void missingOrUnreadableStyleKeepsTheLook()
