@@ -65,8 +65,9 @@ near() { (( $1 - $2 <= 1 && $2 - $1 <= 1 )); }
 # With no window manager: the client area in the middle of the screen.
 start_program
 read -r x y w h < <(client_area "$id")
-near $((2 * x + w)) 1024 && near $((2 * y + h)) 768 ||
+if ! { near $((2 * x + w)) 1024 && near $((2 * y + h)) 768; }; then
     fail "no window manager: client area at $x,$y ${w}x$h is not centred on 1024x768"
+fi
 echo "no window manager: client area ${w}x$h at $x,$y, centred"
 stop_program
 
@@ -91,7 +92,9 @@ read -r ax ay aw ah < <(xprop -root _NET_WORKAREA | sed 's/.*= *//; s/,/ /g' | a
 read -r x y w h < <(client_area "$id")
 (( top > 0 )) || fail "openbox gave the window no title bar: $extents"
 fx=$((x - left)) fy=$((y - top)) fw=$((w + left + right)) fh=$((h + top + bottom))
-near $((2 * (fx - ax) + fw)) "$aw" && near $((2 * (fy - ay) + fh)) "$ah" ||
-    fail "openbox: frame at $fx,$fy ${fw}x$fh (client $x,$y ${w}x$h, extents $left,$right,$top,$bottom) is not centred on the work area $ax,$ay ${aw}x$ah"
+if ! { near $((2 * (fx - ax) + fw)) "$aw" && near $((2 * (fy - ay) + fh)) "$ah"; }; then
+    fail "openbox: frame at $fx,$fy ${fw}x$fh (client $x,$y ${w}x$h, extents" \
+        "$left,$right,$top,$bottom) is not centred on the work area $ax,$ay ${aw}x$ah"
+fi
 echo "openbox: frame ${fw}x$fh at $fx,$fy, centred on the work area $ax,$ay ${aw}x$ah"
 stop_program
