@@ -7,6 +7,7 @@
 #include "ProcessGuard.h"
 #include "StoredPictures.h"
 #include "StyleManager.h"
+#include "WindowPlacement.h"
 
 #include <QByteArray>
 #include <QIcon>
@@ -278,6 +279,9 @@ int RunQuorvane(int &argc, char **argv, const std::function<void(TfrmMain &)> &w
     // window system twice (bench/README.md).
     frmMain.winId();
     TApplication::setWindowIcon(ApplicationIcon(frmMain.devicePixelRatio()));
+    // The window centres its client area when made; now that it exists, its frame is centred
+    // where the window system tells the frame's size before the window is shown.
+    WindowPlacement::CentreOnScreen(frmMain);
     frmMain.show();
     startupMessages.Started();
     if (whenShown) {

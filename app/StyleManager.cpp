@@ -14,15 +14,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLinearGradient>
 #include <QMargins>
 #include <QMessageBox>
 #include <QMetaEnum>
 #include <QPainter>
 #include <QPalette>
+#include <QPen>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QProxyStyle>
 #include <QRect>
+#include <QRectF>
 #include <QSet>
 #include <QSize>
 #include <QStyle>
@@ -43,6 +46,9 @@
 //   { "base": "Fusion",                            the widget style it builds on
 //     "palette": { "Window": "#2b2d30", ... },     every colour group
 //     "disabled": { "Text": "#7b7e82", ... },      disabled group, on top of "palette"
+//     "controlFrame": "#8b8e92",                   optional: the edge of fields and check boxes
+//     "focusFrame": "#5e99e2",                     optional: that edge, and a button's, with the
+//                                                  focus (and a default button's)
 //     "toolTipFrame": "#55595e",                   optional: a 1-pixel tooltip frame
 //     "toolTipPadding": [2, 1],                    with this much room inside it (x, y)
 //     "styleHints": { "SH_...": 0, ... },          optional: hints that differ from the base's
@@ -126,6 +132,8 @@ QString DrawingKey(const char *element, const QStyleOption &option, const QPaint
 struct TStyleDescription {
     QString base;
     QPalette palette;
+    QColor controlFrame; // invalid: the base style's edges
+    QColor focusFrame;   // invalid: the base style's focus marks
     QColor toolTipFrame; // invalid: the base style's frame and room
     QSize toolTipPadding;
     QHash<int, int> styleHints;
@@ -148,6 +156,20 @@ public:
             return;
         }
         if (element == PE_FrameGroupBox && DrawGroupBoxFrame(option, painter, widget)) {
+            return;
+        }
+        if (element == PE_FrameLineEdit && description_.controlFrame.isValid() &&
+            description_.focusFrame.isValid()) {
+            DrawFieldFrame(option, painter);
+            return;
+        }
+        if (element == PE_FrameFocusRect && description_.focusFrame.isValid()) {
+            DrawFocusMark(option, painter);
+            return;
+        }
+        if (DrawsEdgeOver(element)) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            DrawEdge(element, option, painter);
             return;
         }
         const auto *panel = qstyleoption_cast<const QStyleOptionFrame *>(option);
@@ -190,6 +212,13 @@ public:
             return;
         }
         QProxyStyle::drawComplexControl(control, option, painter, widget);
+        // A spin box's field is framed as a line edit is, on Fusion's line one pixel in from the
+        // top and the bottom.
+        const auto *spin = qstyleoption_cast<const QStyleOptionSpinBox *>(option);
+        if (control == CC_SpinBox && spin != nullptr && spin->frame) {
+            DrawEdge(PE_FrameLineEdit, option, painter,
+                     QRectF(option->rect.adjusted(0, 1, -1, -2)).translated(0.5, 0.5));
+        }
     }
 
     // The tooltip's text keeps the frame and the padding off its edges: the label's margin on
@@ -243,6 +272,126 @@ public:
     }
 
 private:
+    // The primitives whose edge the style's own colours redraw, once the base style has drawn
+    // them: the base style's edges are a shade of the window colour, too faint to see an
+    // unchecked box by, and its focus marks follow the selection colour.
+    bool DrawsEdgeOver(PrimitiveElement element) const
+    {
+        switch (element) {
+        case PE_IndicatorCheckBox:
+            return description_.controlFrame.isValid();
+        case PE_PanelButtonCommand:
+            return description_.focusFrame.isValid();
+        default:
+            return false;
+        }
+    }
+
+    // A line edit's frame as Fusion draws it (a rounded edge, a faint glow inside it with the
+    // focus, a faint shadow under the top), in the style's edge and focus colours.
+    void DrawFieldFrame(const QStyleOption *option, QPainter *painter) const
+    {
+        const bool focus = (option->state & State_HasFocus) != 0;
+        const QRect rect = option->rect;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->translate(0.5, 0.5);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(focus ? description_.focusFrame : description_.controlFrame);
+        painter->drawRoundedRect(rect.adjusted(0, 0, -1, -1), 2, 2);
+        if (focus) {
+            QColor glow = description_.focusFrame;
+            glow.setAlpha(40);
+            painter->setPen(glow);
+            painter->drawRoundedRect(QRectF(rect.adjusted(1, 1, -2, -2)), 1.7, 1.7);
+        }
+        painter->setPen(QColor(0, 0, 0, 18));
+        painter->drawLine(QPoint(rect.left() + 2, rect.top() + 1),
+                          QPoint(rect.right() - 2, rect.top() + 1));
+        painter->restore();
+    }
+
+    // The focus mark around a check box's caption, shown once the keyboard has moved the focus
+    // (as Fusion does): a rounded edge in the focus colour over a faint wash of it.
+    void DrawFocusMark(const QStyleOption *option, QPainter *painter) const
+    {
+        if ((option->state & State_KeyboardFocusChange) == 0) {
+            return;
+        }
+        const QRect rect = option->rect;
+        QColor wash = description_.focusFrame;
+        wash.setAlpha(30);
+        QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
+        gradient.setColorAt(0, wash.lighter(160));
+        gradient.setColorAt(1, wash);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->translate(0.5, 0.5);
+        painter->setPen(description_.focusFrame);
+        painter->setBrush(gradient);
+        painter->drawRoundedRect(rect.adjusted(0, 0, -1, -1), 1, 1);
+        painter->restore();
+    }
+
+    // Redraws the 1-pixel edge of what the base style drew for `element`, along the same line
+    // (Fusion's: half a pixel in, rounded for fields and buttons) so that the new colour covers
+    // the old one: the focus colour where the element shows the focus, the frame colour
+    // elsewhere. A button keeps its edge unless it has the keyboard's focus or is the default.
+    // PE_FrameLineEdit stands for a spin box's field, whose line is given.
+    void DrawEdge(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                  std::optional<QRectF> line = std::nullopt) const
+    {
+        const bool focus = (option->state & State_HasFocus) != 0;
+        const bool keyboardFocus = focus && (option->state & State_KeyboardFocusChange) != 0;
+        const QRect rect = option->rect;
+        QColor colour = description_.controlFrame;
+        qreal radius = 2.0;
+        switch (element) {
+        case PE_FrameLineEdit:
+            if (focus) {
+                colour = description_.focusFrame;
+            }
+            line = line.value_or(QRectF(rect.adjusted(0, 0, -1, -1)).translated(0.5, 0.5));
+            break;
+        case PE_IndicatorCheckBox:
+            if (keyboardFocus) {
+                colour = description_.focusFrame;
+            }
+            radius = 0.0;
+            line = QRectF(rect.adjusted(0, 0, -1, -1)).translated(0.5, 0.5);
+            break;
+        case PE_PanelButtonCommand: {
+            const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+            const bool isDefault = button != nullptr &&
+                                   (button->features & QStyleOptionButton::DefaultButton) != 0 &&
+                                   (option->state & State_Enabled) != 0;
+            const bool flat =
+                button != nullptr && (button->features & QStyleOptionButton::Flat) != 0;
+            if ((!keyboardFocus && !isDefault) || flat) {
+                return;
+            }
+            colour = description_.focusFrame;
+            line = QRectF(rect.adjusted(0, 1, -1, 0)).translated(0.5, -0.5);
+            break;
+        }
+        default:
+            return;
+        }
+        if (!colour.isValid()) {
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(QPen(colour));
+        painter->setBrush(Qt::NoBrush);
+        if (radius > 0.0) {
+            painter->drawRoundedRect(*line, radius, radius);
+        } else {
+            painter->drawRect(*line);
+        }
+        painter->restore();
+    }
+
     // Fusion's group-box frame, its own picture stretched around the box below the title, with
     // the picture read as PNG: Fusion's loader guesses the format, which loads every image-format
     // plugin. Only for a titled box without a check box, the only kind Fusion frames so; false
@@ -359,6 +508,18 @@ std::optional<TStyleDescription> ReadStyle(const QByteArray &json)
             root.value(QLatin1String("standardIcons")).toObject(), style.standardIcons,
             ToResource)) {
         return std::nullopt;
+    }
+
+    for (const auto &[key, colour] :
+         {std::pair{"controlFrame", &style.controlFrame}, {"focusFrame", &style.focusFrame}}) {
+        const QJsonValue value = root.value(QLatin1String(key));
+        if (value.isUndefined()) {
+            continue;
+        }
+        *colour = QColor::fromString(value.toString());
+        if (!colour->isValid()) {
+            return std::nullopt;
+        }
     }
 
     const QJsonValue frame = root.value(QLatin1String("toolTipFrame"));

@@ -7,15 +7,21 @@
 #include "MessageBoxAnswerer.h"
 #include "StoredPictures.h"
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 #include <QApplication>
 #include <QFile>
 #include <QFontInfo>
 #include <QHelpEvent>
 #include <QIcon>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -93,6 +99,44 @@ private slots:
         QCOMPARE(answerer.seen.size(), 1);
         QCOMPARE(boxFont, windowFont.key());
         QCOMPARE(boxTextFont, windowFont.key());
+    }
+
+    // The window's outer rectangle, its frame included, stands in the middle of the screen's work
+    // area: on the Windows platform as the system itself reports the two, elsewhere as the
+    // toolkit knows them (with no frame known before the window is shown, the client area).
+    void frameIsCentredOnTheWorkArea()
+    {
+        QRect frame = form_.frameGeometry();
+        QRect area = form_.screen()->availableGeometry();
+#ifdef Q_OS_WIN
+        if (QGuiApplication::platformName() == QLatin1String("windows")) {
+            const auto window = reinterpret_cast<HWND>(form_.winId());
+            RECT outer{};
+            RECT client{};
+            RECT work{};
+            QVERIFY(GetWindowRect(window, &outer));
+            QVERIFY(GetClientRect(window, &client));
+            QVERIFY(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+            frame = QRect(QPoint(outer.left, outer.top), QPoint(outer.right - 1, outer.bottom - 1));
+            area = QRect(QPoint(work.left, work.top), QPoint(work.right - 1, work.bottom - 1));
+            // The system draws a caption: the frame is taller than the client area.
+            QVERIFY2(frame.height() > client.bottom - client.top,
+                     qPrintable(QString::number(frame.height())));
+        }
+#endif
+        // Within a pixel: an odd difference of sizes has no exact middle.
+        const QPoint offset = (frame.topLeft() - area.topLeft()) * 2 +
+                              QPoint(frame.width() - area.width(), frame.height() - area.height());
+        QVERIFY2(std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1,
+                 qPrintable(QStringLiteral("frame %1,%2 %3x%4 in %5,%6 %7x%8")
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(frame.width())
+                                .arg(frame.height())
+                                .arg(area.x())
+                                .arg(area.y())
+                                .arg(area.width())
+                                .arg(area.height())));
     }
 
     // The window's icon holds the undecoded images, pixel for pixel the rendered PNGs, from 16

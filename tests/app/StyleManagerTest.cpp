@@ -10,8 +10,10 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QToolTip>
 
@@ -71,6 +73,9 @@ private slots:
         QTest::newRow("tooltip frame without its padding")
             << QStringLiteral("BadToolTip") << true
             << QStringLiteral("The style \"BadToolTip\" could not be loaded.");
+        QTest::newRow("focus colour that is no colour")
+            << QStringLiteral("BadFocusFrame") << true
+            << QStringLiteral("The style \"BadFocusFrame\" could not be loaded.");
     }
 
     void missingOrUnreadableStyleKeepsTheLook()
@@ -285,10 +290,28 @@ private slots:
         plain->setGeometry(6, 120, 265, 104);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        // Drawn directly at first, then from the kept picture: the same every time.
-        const QImage fusionLook = plain->grab().toImage();
+        // Drawn directly at first, then from the kept picture: the same every time. A check box
+        // in the title has Carbon's own edge, so it is left out of the comparison.
+        QRect checkBox;
+        if (checkable) {
+            QStyleOptionGroupBox option;
+            option.initFrom(carbon);
+            option.text = title;
+            option.subControls =
+                QStyle::SC_GroupBoxCheckBox | QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+            option.features = QStyleOptionFrame::None;
+            checkBox = carbon->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                       QStyle::SC_GroupBoxCheckBox, carbon);
+            QVERIFY(!checkBox.isEmpty());
+        }
+        const auto withoutCheckBox = [&checkBox](QImage image) {
+            image.setDevicePixelRatio(1.0);
+            QPainter(&image).fillRect(checkBox, Qt::magenta);
+            return image;
+        };
+        const QImage fusionLook = withoutCheckBox(plain->grab().toImage());
         for (int drawing = 0; drawing < 3; ++drawing) {
-            QCOMPARE(carbon->grab().toImage(), fusionLook);
+            QCOMPARE(withoutCheckBox(carbon->grab().toImage()), fusionLook);
         }
     }
 

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#include "WindowPlacement.h"
+
+#include <QRect>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+void WindowPlacement::CentreOnScreen(QWidget &window)
+{
+    const QMargins frame = FrameBeforeShown(window);
+    const QRect outer =
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size().grownBy(frame),
+                            window.screen()->availableGeometry());
+    window.setGeometry(outer.marginsRemoved(frame));
+}
