@@ -17,8 +17,6 @@
 
 #include <xdg-shell-client-protocol.h>
 
-#include <cmath>
-
 namespace {
 
 // Where a watched window keeps its fixed size once its handle's bounds are gone.
@@ -48,10 +46,16 @@ public:
 private:
     // Sent just before the window reaches the compositor: its bounds still hold the fixed size
     // the widget gave it, and no hint has gone out yet. The widget keeps its own bounds.
+    //
+    // Not under a scale factor of Qt's own (QT_SCALE_FACTOR): Qt 6.4 then keeps the size to
+    // restore after each configure from its frame rounded in scaled units, a pixel or two larger
+    // each time, and only the bounds hold the window at its size there.
     static void Unbound(QWindow &window)
     {
         const QSize minimum = window.minimumSize();
-        if (minimum != window.maximumSize() || minimum.isEmpty()) {
+        const QPlatformWindow *platformWindow = window.handle();
+        if (minimum != window.maximumSize() || minimum.isEmpty() || platformWindow == nullptr ||
+            !qFuzzyCompare(window.devicePixelRatio(), platformWindow->devicePixelRatio())) {
             return;
         }
         window.setProperty(kFixedSize, minimum);
@@ -76,16 +80,11 @@ private:
         if (toplevel == nullptr) {
             return;
         }
-        // The window's own size scaled as the platform window's is (QT_SCALE_FACTOR), then the
-        // frame around it, which the platform window gives in its own units already.
-        const qreal scale = window.devicePixelRatio() / platformWindow->devicePixelRatio();
-        const QMargins frame = platformWindow->frameMargins();
-        const int width = static_cast<int>(std::lround(fixed.width() * scale)) + frame.left() +
-                          frame.right();
-        const int height = static_cast<int>(std::lround(fixed.height() * scale)) + frame.top() +
-                           frame.bottom();
-        xdg_toplevel_set_min_size(toplevel, width, height);
-        xdg_toplevel_set_max_size(toplevel, width, height);
+        // The window's own size (the platform window's units are the same, Unbound makes sure),
+        // and the frame around it.
+        const QSize hinted = fixed.grownBy(platformWindow->frameMargins());
+        xdg_toplevel_set_min_size(toplevel, hinted.width(), hinted.height());
+        xdg_toplevel_set_max_size(toplevel, hinted.width(), hinted.height());
     }
 };
 

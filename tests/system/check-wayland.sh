@@ -158,6 +158,17 @@ filled_count() {
         "$work/program.log" || true
 }
 
+# Waits until the program has taken the whole output in STATE once more than BEFORE times.
+#   wait_filled WHAT STATE BEFORE
+wait_filled() {
+    for _ in $(seq 100); do
+        alive "$1"
+        (($(filled_count "$2") > $3)) && return 0
+        sleep 0.1
+    done
+    fail "$1: the compositor never configured the window $2 at ${out_w}x$out_h"
+}
+
 # After a request for the whole output (maximized or full screen), made when filled_count STATE
 # was BEFORE: the compositor set it, and the program obeyed: the form stands at the window's top
 # left as drawn, TOP and SIDE pixels into the output (Qt's title bar and frame, which it leaves
@@ -166,13 +177,7 @@ filled_count() {
 #   check_filled WHAT STATE BEFORE TOP SIDE
 check_filled() {
     local what=$1 state=$2 before=$3 top=$4 side=$5 right below
-    for _ in $(seq 100); do
-        alive "$what"
-        (($(filled_count "$state") > before)) && break
-        sleep 0.1
-    done
-    (($(filled_count "$state") > before)) ||
-        fail "$what: the compositor never configured the window $state at ${out_w}x$out_h"
+    wait_filled "$what" "$state" "$before"
     xdotool mousemove --window "$weston_window" $((win_x + frame_side + 282 + 35)) \
         $((win_y + frame_top + 4 + 11)) sleep 0.3 \
         mousemove --window "$weston_window" $((side + 282 + 35)) $((top + 4 + 11)) sleep 0.3
@@ -275,6 +280,16 @@ echo "the Wayland clipboard: 12 letters with x-kde-passwordManagerHint = secret"
 
 # wl-paste took the keyboard: a click on the box's title gives it back, and Return answers it.
 click $((box_x + box_w / 2)) $((box_y + 15))
+# The box, of fixed size too, takes the whole output when the compositor sets it, and comes back.
+before=$(filled_count WindowMaximized)
+key super+shift+m
+wait_filled "the box was maximized" WindowMaximized "$before"
+sleep 0.3
+alive "the box was maximized"
+key super+shift+m
+sleep 0.3
+alive "the box was restored"
+echo "Copy's box was maximized and restored"
 key Return
 wait_for_window $win_w $win_h "Copy's box was answered"
 echo "Copy's box was answered"
