@@ -20,7 +20,7 @@
 namespace {
 
 // Where a watched window keeps its fixed size once its handle's bounds are gone.
-constexpr char kFixedSize[] = "quorvaneFixedSize";
+constexpr const char *kFixedSize = "quorvaneFixedSize";
 
 class TWaylandFixedSize : public QObject {
 public:
