@@ -264,7 +264,7 @@ for _ in $(seq 100); do
 done
 [[ -n $box ]] || fail "Copy showed no box"
 read -r box_w box_h box_x box_y <<<"$box"
-echo "Copy's box opened (${box_w}x$box_h)"
+echo "Copy's box opened"
 
 types=$(timeout 10 env WAYLAND_DISPLAY=quorvane-test wl-paste --list-types) ||
     fail "nothing on the Wayland clipboard"
@@ -278,8 +278,9 @@ password=$(timeout 10 env WAYLAND_DISPLAY=quorvane-test wl-paste --no-newline \
 [[ $password =~ ^[A-Za-z]{12}$ ]] || fail "the clipboard holds \"$password\", not 12 letters"
 echo "the Wayland clipboard: 12 letters with x-kde-passwordManagerHint = secret"
 
-# wl-paste took the keyboard: a click on the box's title gives it back, and Return answers it.
-click $((box_x + box_w / 2)) $((box_y + 15))
+# wl-paste took the keyboard: a click into the box gives it back (the middle of what shows of
+# it beside the window: its message), and Return answers it.
+click $((box_x + box_w / 2)) $((box_y + box_h / 2))
 # The box, of fixed size too, takes the whole output when the compositor sets it, and comes back.
 before=$(filled_count WindowMaximized)
 key super+shift+m
