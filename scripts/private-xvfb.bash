@@ -23,3 +23,16 @@ start_private_xvfb() {
     DISPLAY=":$(head -n 1 "$dir/display")"
     export DISPLAY
 }
+
+# Fails with a message naming the first of TOOLS missing from PATH, for the script NAME:
+#   require_tools NAME TOOL...
+require_tools() {
+    local name=$1 tool
+    shift
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "$name: $tool is missing (scripts/install-deps installs it)" >&2
+            return 1
+        fi
+    done
+}

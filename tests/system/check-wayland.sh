@@ -13,12 +13,7 @@ set -euo pipefail
 source "$(dirname "$0")/../../scripts/private-xvfb.bash"
 
 program=$1
-for tool in Xvfb weston wl-paste xdotool import convert compare timeout; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "check-wayland: $tool is missing (scripts/install-deps installs it)" >&2
-        exit 1
-    fi
-done
+require_tools check-wayland Xvfb weston wl-paste xdotool import convert compare timeout
 
 work=$(mktemp -d)
 xvfb_pid=
