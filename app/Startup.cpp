@@ -7,6 +7,7 @@
 #include "ProcessGuard.h"
 #include "StoredPictures.h"
 #include "StyleManager.h"
+#include "WaylandFixedSize.h"
 #include "WindowPlacement.h"
 
 #include <QByteArray>
@@ -267,6 +268,8 @@ int RunQuorvane(int &argc, char **argv, const std::function<void(TfrmMain &)> &w
     TApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
     // Ties the window to its menu entry and icon on Wayland and in docks.
     TApplication::setDesktopFileName(QStringLiteral("org.quorvane.Quorvane"));
+    // Before any window is shown: on Wayland the compositor may size even a fixed-size window.
+    WaylandFixedSize::Install();
     // The result does not matter: without the style the program works in the default look.
     static_cast<void>(TStyleManager::TrySetStyle(QStringLiteral("Carbon"), true));
     // Before any window, so the message box and the tooltips share the form's font; after the

@@ -133,12 +133,17 @@ else()
     set(CPACK_DEBIAN_QUORVANE-CLI_PACKAGE_NAME quorvane-cli)
     set(CPACK_DEBIAN_QUORVANE_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_QUORVANE-CLI_FILE_NAME DEB-DEFAULT)
-    # The window's captions are laid out for Segoe UI; Liberation Sans has its widths.
-    set(CPACK_DEBIAN_QUORVANE_PACKAGE_DEPENDS fonts-liberation2)
-    set(CPACK_DEBIAN_QUORVANE_PACKAGE_RECOMMENDS quorvane-cli)
-    # The X11 platform plugin comes with libqt6gui6, and a Wayland session runs it through
-    # XWayland; this plugin runs it natively but brings Qt Quick along, so it is only suggested.
-    set(CPACK_DEBIAN_QUORVANE_PACKAGE_SUGGESTS qt6-wayland)
+    # The window's captions are laid out for Segoe UI; Liberation Sans has its widths. The
+    # window also talks to a Wayland compositor through Qt's platform interface, whose binary
+    # interface Qt keeps only within one version: the package goes with the Qt it was built
+    # against, as Debian's own packages that use it do.
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Core)
+    set(CPACK_DEBIAN_QUORVANE_PACKAGE_DEPENDS
+        "fonts-liberation2, qt6-base-abi (= ${Qt6Core_VERSION})")
+    # The X11 platform plugin comes with libqt6gui6, and in a Wayland session it runs through
+    # XWayland; with qt6-wayland the window is a native Wayland client, as a desktop's other
+    # Qt programs are.
+    set(CPACK_DEBIAN_QUORVANE_PACKAGE_RECOMMENDS "quorvane-cli, qt6-wayland")
     set(CPACK_DEBIAN_QUORVANE_DESCRIPTION "${quorvane_summary}\n${CPACK_PACKAGE_DESCRIPTION}")
     set(CPACK_DEBIAN_QUORVANE-CLI_DESCRIPTION
         "Password generator for the command line

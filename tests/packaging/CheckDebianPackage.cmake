@@ -32,7 +32,8 @@ endforeach()
 set(window_fields
     "\nPackage: quorvane\n" "\nVersion: ${VERSION}\n" "\nArchitecture: ${arch}\n"
     "\nMaintainer: [^\n]+<[^\n]+@[^\n]+>\n" "\nDepends: [^\n]*libqt6widgets6"
-    "\nDepends: [^\n]*fonts-liberation2" "\nRecommends: quorvane-cli\n"
+    "\nDepends: [^\n]*fonts-liberation2" "\nDepends: [^\n]*qt6-base-abi \\(= [0-9.]+\\)"
+    "\nRecommends: quorvane-cli, qt6-wayland\n"
     "\nDescription: [^\n]+\n [^\n]+")
 # The command line is for machines without Qt: nothing of it may pull Qt in.
 set(cli_fields
