@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "CommandLine.h"
+#include "ParentConsole.h"
 
 #include <array>
 #include <cstdio>
@@ -74,7 +75,7 @@ TCheckedArguments Failure(const std::string &message)
 
 } // namespace
 
-TCheckedArguments CheckArguments(std::span<const std::string_view> arguments)
+TCheckedArguments CheckArguments(std::span<const std::string_view> arguments, TOperands operands)
 {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -85,6 +86,9 @@ TCheckedArguments CheckArguments(std::span<const std::string_view> arguments)
             return {TAction::ShowVersion, {}};
         }
         if (argument.size() < 2 || argument[0] != '-') {
+            if (operands == TOperands::Ignored) {
+                continue;
+            }
             return Failure("unexpected argument " + Quoted(argument) + " (see --help)");
         }
         // Qt reads "--platform" as "-platform".
@@ -162,6 +166,9 @@ std::optional<int> HandleBeforeStart(int argc, const char *const *argv)
         arguments.emplace_back(argv[i]);
     }
     const TCheckedArguments checked = CheckArguments(arguments);
+    if (checked.Action == TAction::Run || !ConsoleReached()) {
+        return std::nullopt;
+    }
     switch (checked.Action) {
     case TAction::Run:
         return std::nullopt;
