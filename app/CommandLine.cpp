@@ -150,7 +150,8 @@ On X11 (the xcb plugin):
   -dograb                     grab them even under a debugger
 
 Exit status: 0 when the window was closed, 1 when no window could be opened,
-2 for a bad option (then no window is opened).
+2 for a bad option (then no window is opened). On Windows a file passed to the
+program is not read, and with no console to answer on the window opens.
 )";
 }
 

@@ -154,13 +154,18 @@ check_notices "$installed" "the install"
 
 # Run again with its pages: Return takes the folder page's Install and then, once the files are
 # copied, the last page's Finish with "Start Quorvane" ticked.
-press_return_in() { # start of the window's title
+window_titled() { # pattern: the first window whose title matches, waited for up to a minute
     local w=
     for _ in $(seq 300); do
-        w=$(xdotool search --name "^$1" 2>/dev/null | head -n 1 || true)
+        w=$(xdotool search --name "$1" 2>/dev/null | head -n 1 || true)
         [[ -n $w ]] && break
         sleep 0.2
     done
+    echo "$w"
+}
+press_return_in() { # start of the window's title
+    local w
+    w=$(window_titled "^$1")
     [[ -n $w ]] || fail "no window \"$1\""
     sleep 1
     xdotool windowfocus --sync "$w" 2>/dev/null || true
@@ -175,12 +180,7 @@ timeout 120 tail --pid="$setup_pid" -f /dev/null || fail "the installer did not 
 
 # The installed window, started by the last page, runs on the real windows platform; Exit ends
 # it. It is the installer's child, not this script's, so its end is watched, not waited for.
-window=
-for _ in $(seq 300); do
-    window=$(xdotool search --name '^Quorvane$' 2>/dev/null | head -n 1 || true)
-    [[ -n $window ]] && break
-    sleep 0.2
-done
+window=$(window_titled '^Quorvane$')
 [[ -n $window ]] || fail "the last page of the installer started no window"
 # Other Wine prefixes may run a program of the same path: take the one of this prefix.
 for pid in $(pgrep -f 'Programs.Quorvane.quorvane\.exe' || true); do
