@@ -9,8 +9,9 @@
 # <file>.debug in the debug archive, and the binary names that file in a debug link.
 #
 # The same sources give the same bytes from any folder: every staged file gets the time
-# SOURCE_DATE_EPOCH (default: the last commit's time; source-date-epoch.sh), the zips list their entries in sorted
-# order with no extra attributes, and the installer is made from the same staged files.
+# SOURCE_DATE_EPOCH (default: the last commit's time; source-date-epoch.sh), the zips list their
+# entries in sorted order with no extra attributes, and the installer is made from the same
+# staged files.
 #   package.sh BUILD_DIR SOURCE_DIR QT_PREFIX RUNTIME_DIR VERSION OBJDUMP OBJCOPY STRIP MAKENSIS
 #              HOMEPAGE EPOCH_FILE (written by source-date-epoch.sh)
 set -euo pipefail
@@ -90,7 +91,7 @@ cp "$source/LICENSE" "$stage/LICENSE.txt"
 # copies the runtime DLLs into its prefix), and its source package with version:
 # "binary-package binary-version source-package source-version".
 debian_origin() {
-    local package= owners path
+    local package= owners path line
     while IFS= read -r line; do
         owners=${line%%: *} path=${line#*: }
         if [[ -f $path ]] && cmp -s "$path" "$1"; then
@@ -112,12 +113,14 @@ copyright_of() {
             if (files ~ pattern && files !~ exclude) {
                 print $0 "\n"
                 for (i = 1; i <= NF; i++)
-                    if ($i ~ /^License: /) { wanted[substr($i, 10)] = 1 }
+                    if ($i ~ /^License: / && !(substr($i, 10) in wanted)) {
+                        wanted[substr($i, 10)] = 1; order[++count] = substr($i, 10)
+                    }
             }
             next
         }
         /^License: / { split($0, lines, "\n"); text[substr(lines[1], 10)] = $0 }
-        END { for (l in wanted) if (l in text) print text[l] "\n" }
+        END { for (i = 1; i <= count; i++) if (order[i] in text) print text[order[i]] "\n" }
     ' "$1"
 }
 
