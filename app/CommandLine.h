@@ -46,7 +46,7 @@ inline constexpr TOperands kPlatformOperands = TOperands::Refused;
 // standard output, or the error on standard error. Returns the exit status when the program is
 // to end there, nothing when the window is to be opened. On Windows the window program has no
 // console of its own: the text goes to the standard handles its parent gave it, else to the
-// console of the parent; with neither, nothing could be read, and the window opens.
+// console of the parent; with neither, no one would see the text, and the window opens.
 [[nodiscard]] std::optional<int> HandleBeforeStart(int argc, const char *const *argv);
 
 } // namespace CommandLine

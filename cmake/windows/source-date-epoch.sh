@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Prints the time the Windows packages carry, in seconds since 1970: SOURCE_DATE_EPOCH when it
-# is set, else the last commit's time, else (a source tree without its history) the time of the
-# file that names the version. With OUTPUT, writes it there, leaving the file untouched when it
-# already holds that time, so what depends on it is remade only when the time changes.
-#   source-date-epoch.sh SOURCE_DIR [OUTPUT]
+# Writes the time the Windows packages carry, in seconds since 1970, to OUTPUT: SOURCE_DATE_EPOCH
+# when it is set, else the last commit's time, else (a source tree without its history) the time
+# of the file that names the version. OUTPUT is left untouched when it already holds that time,
+# so what depends on it is remade only when the time changes.
+#   source-date-epoch.sh SOURCE_DIR OUTPUT
 set -euo pipefail
-source=$1 output=${2:-}
+source=$1 output=$2
 
 epoch=${SOURCE_DATE_EPOCH:-}
 if [[ -z $epoch ]]; then
@@ -19,8 +19,6 @@ if [[ ! $epoch =~ ^[0-9]+$ ]]; then
     echo "source-date-epoch: SOURCE_DATE_EPOCH is not a number of seconds: $epoch" >&2
     exit 1
 fi
-if [[ -z $output ]]; then
-    echo "$epoch"
-elif [[ "$(cat "$output" 2>/dev/null || true)" != "$epoch" ]]; then
+if [[ "$(cat "$output" 2>/dev/null || true)" != "$epoch" ]]; then
     echo "$epoch" >"$output"
 fi
