@@ -4,7 +4,7 @@
 #   make test  installs what is missing and runs every check and test suite headless (scripts/test)
 #   make windows  builds the Windows zip and installer into build/mingw/ (scripts/build-windows)
 .PHONY: run test deps build-release test-asan test-nosan test-package test-windows windows \
-	format-check lint bench clean
+	test-reproducible format-check lint bench clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -52,7 +52,13 @@ test-windows:
 windows:
 	JOBS=$(JOBS) ./scripts/build-windows
 
-test: deps format-check test-asan test-nosan test-package lint test-windows
+# The four packages (two .deb, the Windows zip and installer) built a second time from a copy of
+# the checkout in another folder must be the same bytes as those of build/release and build/mingw.
+test-reproducible: build-release
+	JOBS=$(JOBS) ./scripts/build-windows
+	JOBS=$(JOBS) ./tests/packaging/check-reproducible.sh
+
+test: deps format-check test-asan test-nosan test-package lint test-windows test-reproducible
 
 # Start-up, memory, Generate latency and the composer against pwgen: one table.
 bench: deps

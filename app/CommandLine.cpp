@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "CommandLine.h"
+#include "ParentConsole.h"
 
 #include "UserText.h"
 
@@ -59,7 +60,7 @@ TCheckedArguments Failure(const std::string &message)
 
 } // namespace
 
-TCheckedArguments CheckArguments(std::span<const std::string_view> arguments)
+TCheckedArguments CheckArguments(std::span<const std::string_view> arguments, TOperands operands)
 {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
@@ -70,6 +71,9 @@ TCheckedArguments CheckArguments(std::span<const std::string_view> arguments)
             return {TAction::ShowVersion, {}};
         }
         if (argument.size() < 2 || argument[0] != '-') {
+            if (operands == TOperands::Ignored) {
+                continue;
+            }
             return Failure("unexpected argument " + Quoted(argument) + " (see --help)");
         }
         // Qt reads "--platform" as "-platform".
@@ -131,7 +135,8 @@ On X11 (the xcb plugin):
   -dograb                     grab them even under a debugger
 
 Exit status: 0 when the window was closed, 1 when no window could be opened,
-2 for a bad option (then no window is opened).
+2 for a bad option (then no window is opened). On Windows a file passed to the
+program is not read, and with no console to answer on the window opens.
 )";
 }
 
@@ -147,6 +152,9 @@ std::optional<int> HandleBeforeStart(int argc, const char *const *argv)
         arguments.emplace_back(argv[i]);
     }
     const TCheckedArguments checked = CheckArguments(arguments);
+    if (checked.Action == TAction::Run || !ConsoleReached()) {
+        return std::nullopt;
+    }
     switch (checked.Action) {
     case TAction::Run:
         return std::nullopt;

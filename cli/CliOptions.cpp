@@ -350,7 +350,8 @@ passwords, for example:
 
 Exit status: 0 on success, 1 when standard output cannot be written, 2 for a bad
 option or value (then nothing is written to standard output). When the reader
-of a pipe goes away, the program ends quietly, by SIGPIPE, as seq and yes do.
+of a pipe goes away, the program ends quietly: by SIGPIPE, as seq and yes do,
+or on Windows with status 141.
 )";
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "CliRun.h"
+#include "WriteError.h"
 
 #include "PasswordRules.h"
 
@@ -32,13 +33,12 @@ void WriteErrorLine(std::FILE *err, const std::string &line)
     (void)std::fflush(err);
 }
 
-// Writes all of text; on failure returns the errno of the failed call (or EIO when the stream
-// gave none).
+// Writes all of text; on failure returns the errno of the failed call (FailedWriteError).
 int WriteAll(std::FILE *out, std::string_view text)
 {
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
-        return errno != 0 ? errno : EIO;
+        return FailedWriteError();
     }
     return 0;
 }
@@ -47,7 +47,7 @@ int Flush(std::FILE *out)
 {
     errno = 0;
     if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-        return errno != 0 ? errno : EIO;
+        return FailedWriteError();
     }
     return 0;
 }

@@ -1,31 +1,56 @@
 # SPDX-License-Identifier: MIT
 # The Windows deliverables of a MinGW build made on Linux, in the build folder:
-# quorvane-<version>-win64.zip (portable) and quorvane-<version>-win64-setup.exe (per-user
-# installer), made by cmake/windows/package.sh with Debian's zip and makensis.
+# quorvane-<version>-win64.zip (portable), quorvane-<version>-win64-setup.exe (per-user
+# installer), both with stripped binaries, and quorvane-<version>-win64-debug.zip (their debug
+# information), made by cmake/windows/package.sh with Debian's zip, binutils and makensis.
 if(NOT (WIN32 AND CMAKE_CROSSCOMPILING AND CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux"))
     return()
 endif()
 
 find_program(QUORVANE_MAKENSIS makensis)
 find_program(QUORVANE_ZIP zip)
-if(NOT QUORVANE_MAKENSIS OR NOT QUORVANE_ZIP OR NOT QUORVANE_OBJDUMP)
-    message(WARNING "makensis, zip or objdump missing: no Windows packages (scripts/mingw-deps)")
+find_program(QUORVANE_MINGW_OBJCOPY x86_64-w64-mingw32-objcopy)
+find_program(QUORVANE_MINGW_STRIP x86_64-w64-mingw32-strip)
+if(NOT QUORVANE_MAKENSIS OR NOT QUORVANE_ZIP OR NOT QUORVANE_OBJDUMP OR
+   NOT QUORVANE_MINGW_OBJCOPY OR NOT QUORVANE_MINGW_STRIP)
+    message(WARNING
+        "makensis, zip or MinGW's objdump, objcopy or strip missing: no Windows packages "
+        "(scripts/mingw-deps)")
     return()
 endif()
 
 set(name quorvane-${PROJECT_VERSION}-win64)
 set(QUORVANE_WINDOWS_ZIP ${PROJECT_BINARY_DIR}/${name}.zip)
 set(QUORVANE_WINDOWS_SETUP ${PROJECT_BINARY_DIR}/${name}-setup.exe)
+set(QUORVANE_WINDOWS_DEBUG_ZIP ${PROJECT_BINARY_DIR}/${name}-debug.zip)
 set(script ${PROJECT_SOURCE_DIR}/cmake/windows/package.sh)
 file(GLOB_RECURSE licences CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSES/*
     ${PROJECT_SOURCE_DIR}/LICENSE)
-add_custom_command(
-    OUTPUT ${QUORVANE_WINDOWS_ZIP} ${QUORVANE_WINDOWS_SETUP}
-    COMMAND ${script} ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${QUORVANE_MINGW_PREFIX}
-        ${QUORVANE_MINGW_RUNTIME} ${PROJECT_VERSION} ${QUORVANE_OBJDUMP} ${QUORVANE_MAKENSIS}
-    DEPENDS quorvane quorvane-cli ${script} ${PROJECT_SOURCE_DIR}/cmake/windows/Quorvane.nsi
-        ${PROJECT_SOURCE_DIR}/resources/icons/quorvane.ico ${licences}
-    COMMENT "Packaging ${name}.zip and ${name}-setup.exe"
+
+# The packages carry the time SOURCE_DATE_EPOCH, by default the last commit's. A new commit
+# that changes no file of the build still changes that time: this stamp is rewritten on every
+# build, but only when the time differs, so the packages are remade only then
+# (cmake/windows/source-date-epoch.sh).
+set(epoch_stamp ${PROJECT_BINARY_DIR}/package-epoch.txt)
+add_custom_target(windows-package-epoch
+    COMMAND ${PROJECT_SOURCE_DIR}/cmake/windows/source-date-epoch.sh ${PROJECT_SOURCE_DIR}
+        ${epoch_stamp}
+    BYPRODUCTS ${epoch_stamp}
     VERBATIM
 )
-add_custom_target(windows-packages ALL DEPENDS ${QUORVANE_WINDOWS_ZIP} ${QUORVANE_WINDOWS_SETUP})
+
+add_custom_command(
+    OUTPUT ${QUORVANE_WINDOWS_ZIP} ${QUORVANE_WINDOWS_SETUP} ${QUORVANE_WINDOWS_DEBUG_ZIP}
+    COMMAND ${script} ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${QUORVANE_MINGW_PREFIX}
+        ${QUORVANE_MINGW_RUNTIME} ${PROJECT_VERSION} ${QUORVANE_OBJDUMP}
+        ${QUORVANE_MINGW_OBJCOPY} ${QUORVANE_MINGW_STRIP} ${QUORVANE_MAKENSIS}
+        ${QUORVANE_HOMEPAGE_URL} ${epoch_stamp}
+    DEPENDS quorvane quorvane-cli ${script} ${PROJECT_SOURCE_DIR}/cmake/windows/Quorvane.nsi
+        ${PROJECT_SOURCE_DIR}/cmake/windows/source-date-epoch.sh
+        ${PROJECT_SOURCE_DIR}/resources/icons/quorvane.ico ${licences} ${epoch_stamp}
+    COMMENT "Packaging ${name}.zip, ${name}-setup.exe and ${name}-debug.zip"
+    VERBATIM
+)
+add_custom_target(windows-packages ALL
+    DEPENDS ${QUORVANE_WINDOWS_ZIP} ${QUORVANE_WINDOWS_SETUP} ${QUORVANE_WINDOWS_DEBUG_ZIP})
+add_dependencies(windows-packages windows-package-epoch)

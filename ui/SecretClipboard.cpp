@@ -98,6 +98,9 @@ QList<THint> HintsFor(TPlatform platform)
             {QStringLiteral("ExcludeClipboardContentFromMonitorProcessing"), Dword(1)},
             {QStringLiteral("CanIncludeInClipboardHistory"), Dword(0)},
             {QStringLiteral("CanUploadToCloudClipboard"), Dword(0)},
+            // The older convention that clipboard viewers and managers (CopyQ, Ditto) check for;
+            // its presence is the mark, the content is not read.
+            {QStringLiteral("Clipboard Viewer Ignore"), Dword(1)},
         };
     case TPlatform::MacOS:
         // Clipboard managers only look for the type; the content is a marker, not the secret.

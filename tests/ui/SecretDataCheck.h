@@ -30,7 +30,8 @@ inline QList<TExpectedHint> ExpectedHints(SecretClipboard::TPlatform platform)
     case TPlatform::Windows:
         return {{QStringLiteral("ExcludeClipboardContentFromMonitorProcessing"), std::nullopt},
                 {QStringLiteral("CanIncludeInClipboardHistory"), dwordZero},
-                {QStringLiteral("CanUploadToCloudClipboard"), dwordZero}};
+                {QStringLiteral("CanUploadToCloudClipboard"), dwordZero},
+                {QStringLiteral("Clipboard Viewer Ignore"), std::nullopt}};
     case TPlatform::MacOS:
         return {{QStringLiteral("application/x-nspasteboard-concealed-type"), std::nullopt}};
     case TPlatform::Other:
