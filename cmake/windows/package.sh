@@ -91,7 +91,7 @@ cp "$source/LICENSE" "$stage/LICENSE.txt"
 # copies the runtime DLLs into its prefix), and its source package with version:
 # "binary-package binary-version source-package source-version".
 debian_origin() {
-    local package= owners path line
+    local package='' owners path line
     while IFS= read -r line; do
         owners=${line%%: *} path=${line#*: }
         if [[ -f $path ]] && cmp -s "$path" "$1"; then
@@ -192,6 +192,13 @@ read -r sodium_src sodium_src_version <<<"$sodium_info"
     echo "Qt and libsodium from them with the options it lists; to use your own build of"
     echo "Qt, replace the Qt DLLs beside quorvane.exe with a build of the same version."
 } >"$stage/LICENSES/SOURCES.txt"
+
+# Qt is built with its own copies of zlib, pcre2, freetype, harfbuzz and libpng: their notices
+# travel with the DLLs in the copyright file of the Qt source that was built.
+qt_copyright=$(find "$qt_prefix/../src" -maxdepth 3 -path "*/$qt_src-*/debian/copyright" 2>/dev/null |
+    LC_ALL=C sort | tail -n 1)
+[[ -n $qt_copyright ]] || fail "no debian/copyright of $qt_src beside $qt_prefix (scripts/mingw-deps)"
+cp "$qt_copyright" "$stage/LICENSES/qt6-base-copyright.txt"
 
 # Times, modes and order that do not depend on the build: cp keeps the build's times, and the
 # umask of the building user would reach the zip's attributes.

@@ -32,9 +32,11 @@ prefix=$(sed -n 's/^QUORVANE_MINGW_PREFIX:[A-Z]*=//p' "$first_mingw/CMakeCache.t
 # variable as the first builds saw it, from the caller's environment: Qt's resource compiler
 # writes it into the programs when it is set and a zero time when it is not.
 package_epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
+# shellcheck disable=SC2317 # run through quietly's "$@", which ShellCheck 0.9 does not follow
 as_first_built() {
     if [[ -n ${SOURCE_DATE_EPOCH:-} ]]; then "$@"; else env -u SOURCE_DATE_EPOCH "$@"; fi
 }
+# shellcheck disable=SC2317 # run through quietly's "$@"
 packaging() { SOURCE_DATE_EPOCH=$package_epoch "$@"; }
 # Runs a build step quietly, showing its output only when it fails.
 quietly() {

@@ -117,6 +117,10 @@ check_notices() { # folder what
     grep -q 'Lockless' "$licences/winpthreads.txt" ||
         fail "$2: winpthreads.txt lacks the notice of Lockless Inc."
     grep -q 'scripts/mingw-deps' "$licences/SOURCES.txt" || fail "$2: SOURCES.txt names no script"
+    for lib in zlib pcre2 freetype harfbuzz libpng; do
+        grep -q "src/3rdparty/$lib" "$licences/qt6-base-copyright.txt" ||
+            fail "$2: qt6-base-copyright.txt lacks the notice of Qt's $lib"
+    done
     for rel in $binaries; do
         grep -qF "$rel" "$licences/SOURCES.txt" || fail "$2: SOURCES.txt does not name $rel"
     done
