@@ -12,9 +12,8 @@
 namespace CrashReport {
 namespace {
 
-constexpr std::string_view kEndLine = "----- end of report -----\n";
 // Room for the longer closing line, its newline in front and the terminating zero.
-constexpr std::size_t kReserve = std::max(kEndLine.size(), kCutMarker.size()) + 2;
+constexpr std::size_t kReserve = std::max(kEndMarker.size(), kCutMarker.size()) + 2;
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 
 } // namespace
@@ -157,7 +156,7 @@ void TReportText::Close() noexcept
     if (size_ > 0 && buffer_[size_ - 1] != '\n') {
         Text("\n");
     }
-    const std::string_view closing = truncated_ ? kCutMarker : kEndLine;
+    const std::string_view closing = truncated_ ? kCutMarker : kEndMarker;
     Text(closing.data(), closing.size());
 }
 
