@@ -38,11 +38,11 @@ BENCHMARK(BM_GeneratePasswordLettersDigits)->Arg(16);
 
 static void BM_Compose(benchmark::State &state)
 {
-    CommonMethods::TPasswordRules rules;
+    QuorvaneCore::TPasswordRules rules;
     rules.IncludeNumbers = true;
     rules.IncludeSymbols = true;
     rules.EveryClass = state.range(1) != 0;
-    const CommonMethods::TComposer composer(rules);
+    const QuorvaneCore::TComposer composer(rules);
     std::string password(static_cast<std::size_t>(state.range(0)), '\0');
     for (auto _ : state) {
         composer.Compose(password);

@@ -176,8 +176,8 @@ private:
     {
         const std::size_t position = operands_++;
         if (position == 0) {
-            SetFromOperand(lengthGiven_, result_.Options.Length, "length", argument, kMinLength,
-                           kMaxLength);
+            SetFromOperand(lengthGiven_, result_.Options.Length, "length", argument,
+                           CommonMethods::kMinLength, CommonMethods::kMaxLength);
         } else if (position == 1) {
             SetFromOperand(countGiven_, result_.Options.Count, "count", argument, kMinCount,
                            kMaxCount);
@@ -224,8 +224,8 @@ private:
     {
         switch (spec.Id) {
         case TOptionId::Length:
-            SetByOption(lengthGiven_, result_.Options.Length, "length", spelled, value, kMinLength,
-                        kMaxLength);
+            SetByOption(lengthGiven_, result_.Options.Length, "length", spelled, value,
+                        CommonMethods::kMinLength, CommonMethods::kMaxLength);
             break;
         case TOptionId::Count:
             SetByOption(countGiven_, result_.Options.Count, "count", spelled, value, kMinCount,
@@ -313,13 +313,17 @@ TParsedArguments ParseArguments(std::span<const std::string_view> arguments)
 
 std::string HelpText()
 {
+    const std::string length = "  -l, --length N         characters per password, " +
+                               std::to_string(CommonMethods::kMinLength) + " to " +
+                               std::to_string(CommonMethods::kMaxLength) + " (default " +
+                               std::to_string(CommonMethods::kDefaultLength) + ")\n";
     return R"(Usage: quorvane-cli [OPTION]... [LENGTH [COUNT]]
 Print random passwords, one per line, each character drawn uniformly from the
 operating system's cryptographic random source. Nothing else goes to standard
 output.
 
-  -l, --length N         characters per password, 6 to 60 (default 12)
-  -n, --numbers          add the digits 0-9 to the letters
+)" + length +
+           R"(  -n, --numbers          add the digits 0-9 to the letters
   -s, --symbols          add the symbols !@#$%^*?+=-
   -u, --uppercase-only   letters A-Z only, instead of a-z and A-Z
   -e, --every-class      every password holds at least one character of each

@@ -6,6 +6,7 @@
 // with MSVC, whose C library has no getopt (MinGW's has).
 #pragma once
 
+#include "CommonMethods.h"
 #include "PasswordRules.h"
 
 #include <cstdint>
@@ -17,10 +18,8 @@ namespace QuorvaneCli {
 
 inline constexpr std::string_view kProgramName = "quorvane-cli";
 
-// The window's bounds and default for the length; the count is ours.
-inline constexpr std::int32_t kMinLength = 6;
-inline constexpr std::int32_t kMaxLength = 60;
-inline constexpr std::int32_t kDefaultLength = 12;
+// The length takes the window's bounds and default (CommonMethods::kMinLength ...); the count is
+// ours.
 inline constexpr std::int32_t kMinCount = 1;
 inline constexpr std::int32_t kMaxCount = 1000000;
 inline constexpr std::int32_t kDefaultCount = 1;
@@ -35,10 +34,10 @@ inline constexpr int kExitUsage = 2;   // bad options: nothing was written to st
 inline constexpr int kExitClosedPipe = 141;
 
 struct TCliOptions {
-    std::int32_t Length = kDefaultLength;
+    std::int32_t Length = CommonMethods::kDefaultLength;
     std::int32_t Count = kDefaultCount;
     bool Strength = false;
-    CommonMethods::TPasswordRules Rules; // the characters, as the composer takes them
+    QuorvaneCore::TPasswordRules Rules; // the characters, as the composer takes them
 
     bool operator==(const TCliOptions &) const = default;
 };

@@ -67,13 +67,13 @@ int WriteFailure(std::FILE *err, int error)
 // ASCII, so each character is one byte. Returns 0 or the errno of the first failed write;
 // nothing more is drawn after it.
 int WritePasswords(std::FILE *out, const TCliOptions &options,
-                   const CommonMethods::TComposer &composer)
+                   const QuorvaneCore::TComposer &composer)
 {
     const auto length = static_cast<std::size_t>(options.Length);
     const std::size_t line = length + 1;
     const std::size_t linesPerBlock = kBlockSize / line;
     std::array<unsigned char, kRandomBufferSize> random{};
-    CommonMethods::TRandomBytes bytes(random, CommonMethods::TRandomBytes::TRefill::Whole);
+    QuorvaneCore::TRandomBytes bytes(random, QuorvaneCore::TRandomBytes::TRefill::Whole);
     std::string block(linesPerBlock * line, '\0');
     for (auto left = static_cast<std::size_t>(options.Count); left > 0;) {
         const std::size_t lines = std::min(left, linesPerBlock);
@@ -105,7 +105,7 @@ int WriteText(std::FILE *out, std::FILE *err, const std::string &text)
 
 } // namespace
 
-std::string RulesError(const CommonMethods::TComposer &composer, std::int32_t length)
+std::string RulesError(const QuorvaneCore::TComposer &composer, std::int32_t length)
 {
     const std::string prefix = std::string(kProgramName) + ": ";
     if (composer.Pool().empty()) {
@@ -116,17 +116,16 @@ std::string RulesError(const CommonMethods::TComposer &composer, std::int32_t le
         return {};
     }
     switch (fault->Kind) {
-    case CommonMethods::TRulesFault::TKind::EmptyClass:
-        return prefix + "the excluded characters leave no " +
-               std::string(CommonMethods::ClassName(fault->Class));
-    case CommonMethods::TRulesFault::TKind::TooShortForEveryClass:
+    case QuorvaneCore::TRulesFault::TKind::EmptyClass:
+        return prefix + QuorvaneCore::FaultText(*fault);
+    case QuorvaneCore::TRulesFault::TKind::TooShortForEveryClass:
         break;
     }
     return prefix + "--every-class needs a length of at least " +
            std::to_string(fault->ShortestLength);
 }
 
-std::string StrengthText(const CommonMethods::TComposer &composer, std::int32_t length)
+std::string StrengthText(const QuorvaneCore::TComposer &composer, std::int32_t length)
 {
     const auto strength = composer.Strength(static_cast<std::uint32_t>(length));
     std::string text = std::to_string(strength.WholeBits) + " bits per password (" +
@@ -155,7 +154,7 @@ int Run(std::span<const std::string_view> arguments, std::FILE *out, std::FILE *
 
     const TCliOptions &options = parsed.Options;
     try {
-        const CommonMethods::TComposer composer(options.Rules);
+        const QuorvaneCore::TComposer composer(options.Rules);
         if (const std::string error = RulesError(composer, options.Length); !error.empty()) {
             WriteErrorLine(err, error);
             return kExitUsage;

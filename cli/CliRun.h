@@ -17,12 +17,12 @@ namespace QuorvaneCli {
 
 // One line naming why the composer's rules allow no password of this length ("quorvane-cli: the
 // excluded characters leave no digits"), or empty when they allow some.
-std::string RulesError(const CommonMethods::TComposer &composer, std::int32_t length);
+std::string RulesError(const QuorvaneCore::TComposer &composer, std::int32_t length);
 
 // The strength of every password of this length, in whole bits rounded down, as one line
 // without its newline: "71 bits per password (12 characters from a pool of 62)". The rules must
 // pass RulesError.
-std::string StrengthText(const CommonMethods::TComposer &composer, std::int32_t length);
+std::string StrengthText(const QuorvaneCore::TComposer &composer, std::int32_t length);
 
 // Parses the arguments that follow the program name and acts on them, writing passwords, help
 // and version to out and errors and the strength to err. Every argument is checked before

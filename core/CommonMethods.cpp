@@ -1,128 +1,98 @@
 // SPDX-License-Identifier: MIT
 #include "CommonMethods.h"
 
-#include "PasswordRules.h"
-
 #include <sodium.h>
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
+#include <cstddef>
+#include <vector>
 
 namespace CommonMethods {
 
 namespace {
 
-// libsodium must be initialised once before its first draw. A function-local static makes that
-// thread-safe; if initialisation fails the exception propagates and the next call tries again.
-void EnsureSodium()
+using QuorvaneCore::TComposer;
+using QuorvaneCore::TPasswordRules;
+
+// What each window setting turns on in the rules: the one place that says it.
+struct TSwitch {
+    bool TWindowSettings::*Setting;
+    bool TPasswordRules::*Rule;
+};
+constexpr std::array kSwitches = {
+    TSwitch{&TWindowSettings::IncludeNumbers, &TPasswordRules::IncludeNumbers},
+    TSwitch{&TWindowSettings::IncludeSymbols, &TPasswordRules::IncludeSymbols},
+    TSwitch{&TWindowSettings::UppercaseOnly, &TPasswordRules::UppercaseOnly},
+};
+
+// The settings as a number, one bit per switch, to find their composer.
+std::size_t SettingsIndex(const TWindowSettings &settings)
 {
-    static const bool kInitialised = [] {
-        if (sodium_init() < 0) {
-            throw std::runtime_error(
-                "the system's random number source could not be initialised (sodium_init failed)");
+    std::size_t index = 0;
+    for (std::size_t k = 0; k < kSwitches.size(); ++k) {
+        if (settings.*kSwitches[k].Setting) {
+            index |= std::size_t{1} << k;
         }
-        return true;
+    }
+    return index;
+}
+
+// The composer of the settings: made once for each of them, on first use.
+const TComposer &WindowComposer(const TWindowSettings &settings)
+{
+    static const std::vector<TComposer> kComposers = [] {
+        std::vector<TComposer> composers;
+        for (std::size_t index = 0; index < (std::size_t{1} << kSwitches.size()); ++index) {
+            TWindowSettings each;
+            for (std::size_t k = 0; k < kSwitches.size(); ++k) {
+                each.*kSwitches[k].Setting = ((index >> k) & 1U) != 0;
+            }
+            composers.emplace_back(RulesFor(each));
+        }
+        return composers;
     }();
-    (void)kInitialised;
+    return kComposers[SettingsIndex(settings)];
 }
 
 } // namespace
 
-TRandomBytes::TRandomBytes(std::span<unsigned char> buffer, TRefill refill)
-    : buffer_(buffer), refill_(refill)
+TPasswordRules RulesFor(const TWindowSettings &settings)
 {
-    EnsureSodium();
-}
-
-TRandomBytes::~TRandomBytes()
-{
-    sodium_memzero(buffer_.data(), dirty_);
-}
-
-std::span<const unsigned char> TRandomBytes::Unused(std::size_t wanted)
-{
-    if (next_ == end_) {
-        end_ = refill_ == TRefill::Whole
-                   ? buffer_.size()
-                   : std::min(buffer_.size(), std::max<std::size_t>(wanted, 1));
-        randombytes_buf(buffer_.data(), end_);
-        next_ = 0;
-        dirty_ = std::max(dirty_, end_);
+    TPasswordRules rules;
+    for (const TSwitch &each : kSwitches) {
+        rules.*each.Rule = settings.*each.Setting;
     }
-    return std::span<const unsigned char>(buffer_).subspan(next_, end_ - next_);
+    return rules;
 }
 
-TByteTable IndexTable(std::uint32_t bound)
-{
-    if (bound < 1 || bound > 256) {
-        throw std::invalid_argument("DrawIndexes: the bound must be from 1 to 256");
-    }
-    // Bytes at or above limit would make the low values more likely than the high ones.
-    const std::uint32_t limit = 256U - (256U % bound);
-    TByteTable table{};
-    for (std::uint32_t byte = 0; byte < table.size(); ++byte) {
-        table[byte] = byte < limit ? static_cast<std::uint16_t>(byte % bound) : kRejected;
-    }
-    return table;
-}
-
-void DrawThrough(const TByteTable &table, std::span<std::uint8_t> out, TRandomBytes &bytes)
-{
-    std::size_t filled = 0;
-    while (filled < out.size()) {
-        // About half as many bytes again as are still needed: at the pool lengths in use at
-        // least three bytes in four are kept, so a second refill is rare.
-        const std::size_t remaining = out.size() - filled;
-        const auto unused = bytes.Unused(remaining + remaining / 2 + 8);
-        std::size_t used = 0;
-        while (used < unused.size() && filled < out.size()) {
-            // Each byte fills one place at most, so this many never run past the end. Without a
-            // branch on the byte: a rejected one is written where the next kept one will be.
-            const std::size_t run = std::min(unused.size() - used, out.size() - filled);
-            for (std::size_t k = 0; k < run; ++k) {
-                const std::uint16_t value = table[unused[used + k]];
-                out[filled] = static_cast<std::uint8_t>(value);
-                filled += value != kRejected ? 1U : 0U;
-            }
-            used += run;
-        }
-        bytes.Use(used);
-    }
-}
-
-void DrawIndexes(std::uint32_t bound, std::span<std::uint8_t> indexes, TRandomBytes &bytes)
-{
-    DrawThrough(IndexTable(bound), indexes, bytes);
-}
-
-void DrawIndexes(std::uint32_t bound, std::span<std::uint8_t> indexes)
-{
-    // Left unset, as zeroing it would cost a password a good part of its time: only what
-    // randombytes_buf fills is read, and that is wiped.
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
-    std::array<unsigned char, 256> buffer;
-    TRandomBytes bytes(buffer, TRandomBytes::TRefill::AsNeeded);
-    DrawIndexes(bound, indexes, bytes);
-}
-
-std::u16string CharacterPool(bool IncludeNumbers, bool IncludeSymbols, bool UppercaseOnly)
-{
-    const std::string &pool = WindowComposer(IncludeNumbers, IncludeSymbols, UppercaseOnly).Pool();
-    return {pool.begin(), pool.end()};
-}
-
-std::u16string GeneratePassword(std::int32_t Count, bool IncludeNumbers, bool IncludeSymbols,
-                                bool UppercaseOnly)
+std::u16string GeneratePassword(std::int32_t Count, const TWindowSettings &settings)
 {
     if (Count < 1) {
         return {};
     }
     std::string drawn(static_cast<std::size_t>(Count), '\0');
-    WindowComposer(IncludeNumbers, IncludeSymbols, UppercaseOnly).Compose(drawn);
+    WindowComposer(settings).Compose(drawn);
     std::u16string result(drawn.begin(), drawn.end());
     sodium_memzero(drawn.data(), drawn.size());
     return result;
+}
+
+std::u16string GeneratePassword(std::int32_t Count, bool IncludeNumbers, bool IncludeSymbols,
+                                bool UppercaseOnly)
+{
+    return GeneratePassword(Count, TWindowSettings{IncludeNumbers, IncludeSymbols, UppercaseOnly});
+}
+
+std::u16string CharacterPool(const TWindowSettings &settings)
+{
+    const std::string &pool = WindowComposer(settings).Pool();
+    return {pool.begin(), pool.end()};
+}
+
+QuorvaneCore::TStrength PasswordStrength(std::int32_t Count, const TWindowSettings &settings)
+{
+    return WindowComposer(settings).Strength(static_cast<std::uint32_t>(std::max(Count, 0)));
 }
 
 } // namespace CommonMethods

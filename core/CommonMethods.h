@@ -1,73 +1,48 @@
 // SPDX-License-Identifier: MIT
+// The window's face of the composer: what the window's settings mean as password rules, the
+// bounds of its length field, and GeneratePassword.
 #pragma once
 
-#include <array>
-#include <cstddef>
+#include "PasswordRules.h"
+#include "Strength.h"
+
 #include <cstdint>
-#include <span>
 #include <string>
 
 namespace CommonMethods {
 
+// The bounds and the start value of the window's length field; the command line takes the same.
+inline constexpr std::int32_t kMinLength = 6;
+inline constexpr std::int32_t kMaxLength = 60;
+inline constexpr std::int32_t kDefaultLength = 12;
+
+// The window's options, as its check boxes say them. A new option of the window is a member here
+// and a row of the table in CommonMethods.cpp that says which rule it sets.
+struct TWindowSettings {
+    bool IncludeNumbers = false;
+    bool IncludeSymbols = false;
+    bool UppercaseOnly = false;
+
+    bool operator==(const TWindowSettings &) const = default;
+};
+
+// The composer's rules for these settings, with nothing excluded.
+QuorvaneCore::TPasswordRules RulesFor(const TWindowSettings &settings);
+
 // Returns a password of exactly Count characters, each drawn on its own and uniformly from the
-// pool that the switches select: the letters (A-Z only, or a-z then A-Z), then the digits when
-// IncludeNumbers is set, then "!@#$%^*?+=-" when IncludeSymbols is set. A switch widens the
-// pool; it does not promise that a character of its class appears. Count < 1 gives an empty
-// string. Draws come from the operating system's CSPRNG; throws std::runtime_error when that
-// source cannot be initialised. The window's name for the composer of PasswordRules.h.
+// pool that the settings select: the letters (A-Z only, or a-z then A-Z), then the digits with
+// IncludeNumbers, then "!@#$%^*?+=-" with IncludeSymbols. A setting widens the pool; it does not
+// promise that a character of its class appears. Count < 1 gives an empty string. Draws come
+// from the operating system's CSPRNG; throws std::runtime_error when that source cannot be
+// initialised.
+std::u16string GeneratePassword(std::int32_t Count, const TWindowSettings &settings);
 std::u16string GeneratePassword(std::int32_t Count, bool IncludeNumbers, bool IncludeSymbols,
                                 bool UppercaseOnly);
 
-// The pool GeneratePassword draws from for these switches, in draw order.
-std::u16string CharacterPool(bool IncludeNumbers, bool IncludeSymbols, bool UppercaseOnly);
+// The pool GeneratePassword draws from for these settings, in draw order.
+std::u16string CharacterPool(const TWindowSettings &settings);
 
-// Random bytes from the operating system's CSPRNG (libsodium's randombytes_buf), handed out
-// from a buffer that the caller owns. With AsNeeded a refill asks for as many bytes as the draw
-// says it needs, so one password costs one call; with Whole it fills all of the buffer, so that
-// many passwords drawn in a row share each call. What was filled is wiped when the source goes.
-class TRandomBytes {
-public:
-    enum class TRefill { AsNeeded, Whole };
-
-    TRandomBytes(std::span<unsigned char> buffer, TRefill refill);
-    ~TRandomBytes();
-    TRandomBytes(const TRandomBytes &) = delete;
-    TRandomBytes &operator=(const TRandomBytes &) = delete;
-    TRandomBytes(TRandomBytes &&) = delete;
-    TRandomBytes &operator=(TRandomBytes &&) = delete;
-
-    // The bytes not yet used, refilled first when none are left; wanted is a size hint for an
-    // AsNeeded refill.
-    std::span<const unsigned char> Unused(std::size_t wanted);
-    void Use(std::size_t count) { next_ += count; }
-
-private:
-    std::span<unsigned char> buffer_;
-    TRefill refill_;
-    std::size_t next_ = 0;  // the first byte not yet handed out
-    std::size_t end_ = 0;   // the end of the random bytes in the buffer
-    std::size_t dirty_ = 0; // how much of the buffer has held random bytes, to be wiped
-};
-
-// What each random byte stands for in a draw: a value from 0 to 255, or kRejected.
-inline constexpr std::uint16_t kRejected = 256;
-using TByteTable = std::array<std::uint16_t, 256>;
-
-// The table of a uniform draw from 0 .. bound - 1, for 1 <= bound <= 256 (std::invalid_argument
-// otherwise): a byte is kept only when it is below the largest multiple of bound that fits in
-// 256, and then taken modulo bound, so every value is equally likely.
-TByteTable IndexTable(std::uint32_t bound);
-
-// The one draw behind every password: fills out with what the random bytes stand for, one byte
-// after another, skipping those the table rejects.
-void DrawThrough(const TByteTable &table, std::span<std::uint8_t> out, TRandomBytes &bytes);
-
-// Fills indexes with values drawn independently and uniformly from 0 .. bound - 1 (the draw of
-// IndexTable). The caller wipes indexes.
-void DrawIndexes(std::uint32_t bound, std::span<std::uint8_t> indexes, TRandomBytes &bytes);
-
-// The same from a buffer of 256 bytes of its own, wiped before it returns: one randombytes_buf
-// call for a password of the window's lengths.
-void DrawIndexes(std::uint32_t bound, std::span<std::uint8_t> indexes);
+// The strength of the window's passwords of Count characters under these settings.
+QuorvaneCore::TStrength PasswordStrength(std::int32_t Count, const TWindowSettings &settings);
 
 } // namespace CommonMethods

@@ -4,7 +4,7 @@
 #include <array>
 #include <stdexcept>
 
-namespace CommonMethods {
+namespace QuorvaneCore {
 
 namespace {
 
@@ -28,18 +28,18 @@ std::string Without(std::string_view characters, const TPasswordRules &rules)
     return kept;
 }
 
+} // namespace
+
 std::string FaultText(const TRulesFault &fault)
 {
     switch (fault.Kind) {
     case TRulesFault::TKind::EmptyClass:
-        return "the exclusions leave no " + std::string(ClassName(fault.Class));
+        return "the excluded characters leave no " + std::string(ClassName(fault.Class));
     case TRulesFault::TKind::TooShortForEveryClass:
         break;
     }
     return "a password shorter than the number of classes cannot hold every class";
 }
-
-} // namespace
 
 std::string_view ClassName(TCharacterClass characterClass)
 {
@@ -162,21 +162,4 @@ unsigned TComposer::ClassesIn(std::span<const std::uint8_t> password) const
     return seen;
 }
 
-const TComposer &WindowComposer(bool IncludeNumbers, bool IncludeSymbols, bool UppercaseOnly)
-{
-    static const std::vector<TComposer> kComposers = [] {
-        std::vector<TComposer> composers;
-        for (unsigned switches = 0; switches < 8; ++switches) {
-            TPasswordRules rules;
-            rules.IncludeNumbers = (switches & 1U) != 0;
-            rules.IncludeSymbols = (switches & 2U) != 0;
-            rules.UppercaseOnly = (switches & 4U) != 0;
-            composers.emplace_back(rules);
-        }
-        return composers;
-    }();
-    return kComposers[(IncludeNumbers ? 1U : 0U) | (IncludeSymbols ? 2U : 0U) |
-                      (UppercaseOnly ? 4U : 0U)];
-}
-
-} // namespace CommonMethods
+} // namespace QuorvaneCore

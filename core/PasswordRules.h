@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The password rules and their one composer: the character classes, the exclusions, passwords
-// that must hold every class, and the draw behind every password the window and the command
-// line make.
+// The password rules and their one composer: the character classes, the exclusions and
+// passwords that must hold every class, for every password the window and the command line make.
 #pragma once
 
-#include "CommonMethods.h"
+#include "RandomDraw.h"
 #include "Strength.h"
 
 #include <array>
@@ -16,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace CommonMethods {
+namespace QuorvaneCore {
 
 // The characters that are easily read as one another, as far as they are in any pool: capital
 // I, small L and one; capital O and zero. The pools hold no vertical bar.
@@ -27,7 +26,8 @@ enum class TCharacterClass { Lower, Upper, Digits, Symbols };
 // "lower-case letters", "digits"...: the class as a message names it.
 std::string_view ClassName(TCharacterClass characterClass);
 
-// What a password is drawn from. The window sets the first three; the command line all of them.
+// What a password is drawn from. The window sets the first three (CommonMethods.h says how);
+// the command line all of them.
 struct TPasswordRules {
     bool IncludeNumbers = false;
     bool IncludeSymbols = false;
@@ -56,6 +56,10 @@ struct TRulesFault {
     TCharacterClass Class;      // the first class the exclusions emptied, for EmptyClass
     std::size_t ShortestLength; // one character per class, for TooShortForEveryClass
 };
+
+// The fault in words, as the composer throws it and the command line prints it: "the excluded
+// characters leave no digits".
+std::string FaultText(const TRulesFault &fault);
 
 // Draws passwords under a set of rules: the one owner of the classes, the pool, the strength
 // and the faults. Without EveryClass each character is drawn uniformly from the pool, as the
@@ -95,8 +99,4 @@ private:
     std::array<std::uint8_t, 256> classBitOf_{}; // 1 << the class's position, per character
 };
 
-// The composer of the window's three switches, with nothing excluded: made once for each of
-// the eight settings, on first use.
-const TComposer &WindowComposer(bool IncludeNumbers, bool IncludeSymbols, bool UppercaseOnly);
-
-} // namespace CommonMethods
+} // namespace QuorvaneCore

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "Strength.h"
 
-#include "PasswordRules.h"
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <compare>
 #include <stdexcept>
 
-namespace CommonMethods {
+namespace QuorvaneCore {
 
 TBigCount::TBigCount(std::uint64_t value)
 {
@@ -178,11 +176,4 @@ TStrength PasswordStrength(std::uint32_t length, std::span<const std::size_t> cl
     return {static_cast<std::int32_t>(count.BitLength() - 1), count.Log2()};
 }
 
-TStrength PasswordStrength(std::int32_t Count, bool IncludeNumbers, bool IncludeSymbols,
-                           bool UppercaseOnly)
-{
-    return WindowComposer(IncludeNumbers, IncludeSymbols, UppercaseOnly)
-        .Strength(static_cast<std::uint32_t>(std::max(Count, 0)));
-}
-
-} // namespace CommonMethods
+} // namespace QuorvaneCore

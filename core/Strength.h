@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace CommonMethods {
+namespace QuorvaneCore {
 
 // A non-negative whole number of any size: only what exact counting needs.
 class TBigCount {
@@ -58,8 +58,4 @@ struct TStrength {
 TStrength PasswordStrength(std::uint32_t length, std::span<const std::size_t> classSizes,
                            bool everyClass);
 
-// The window's passwords: Count characters, each from the pool of the three switches.
-TStrength PasswordStrength(std::int32_t Count, bool IncludeNumbers, bool IncludeSymbols,
-                           bool UppercaseOnly);
-
-} // namespace CommonMethods
+} // namespace QuorvaneCore

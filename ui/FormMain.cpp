@@ -5,7 +5,6 @@
 #include "FormFont.h"
 #include "QuorvaneBranding.h"
 #include "StoredPictures.h"
-#include "Strength.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -157,12 +156,10 @@ protected:
 
 // The strength of the password just drawn, in whole bits rounded down so it never claims more,
 // the same figure quorvane-cli --strength gives for these settings.
-QString StrengthText(int count, bool includeNumbers, bool includeSymbols, bool uppercaseOnly)
+QString StrengthText(int count, const CommonMethods::TWindowSettings &settings)
 {
-    const auto poolLength =
-        CommonMethods::CharacterPool(includeNumbers, includeSymbols, uppercaseOnly).size();
-    const auto strength =
-        CommonMethods::PasswordStrength(count, includeNumbers, includeSymbols, uppercaseOnly);
+    const auto poolLength = CommonMethods::CharacterPool(settings).size();
+    const auto strength = CommonMethods::PasswordStrength(count, settings);
     return QStringLiteral("Strength: %1 bits (%2 characters from a pool of %3)")
         .arg(strength.WholeBits)
         .arg(count)
@@ -217,6 +214,9 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent)
     // benchmarks) still wears it.
     setFont(FormFont::Font());
     setupUi(this);
+    // The length's bounds and start value are core's, which the command line takes too.
+    edtCharacterCount->setRange(CommonMethods::kMinLength, CommonMethods::kMaxLength);
+    edtCharacterCount->setValue(CommonMethods::kDefaultLength);
 
     // Labels and check boxes fit their captions, as the form's were drawn to: they keep their
     // place and never shrink, but a wider font than the form's must not cut a caption off.
@@ -257,19 +257,19 @@ void TfrmMain::btnGeneratePasswordClick()
     // length is settled here the way leaving the field settles it.
     edtCharacterCount->Commit();
 
-    const bool uppercaseOnly = chkUppercaseOnly->isChecked();
-    const bool includeSymbols = chkSymbols->isChecked();
-    const bool includeNumbers = chkNumbers->isChecked();
+    CommonMethods::TWindowSettings settings;
+    settings.UppercaseOnly = chkUppercaseOnly->isChecked();
+    settings.IncludeSymbols = chkSymbols->isChecked();
+    settings.IncludeNumbers = chkNumbers->isChecked();
     const int count = edtCharacterCount->ReadValue();
 
-    const std::u16string password =
-        CommonMethods::GeneratePassword(count, includeNumbers, includeSymbols, uppercaseOnly);
+    const std::u16string password = CommonMethods::GeneratePassword(count, settings);
     edtPassword->setText(QString::fromStdU16String(password));
     // A text just set shows its start, as the edit control does, not the end where setText
     // leaves the caret: at 60 characters only the last 25 or so would be in view.
     edtPassword->setCursorPosition(0);
 
-    edtPassword->setToolTip(StrengthText(count, includeNumbers, includeSymbols, uppercaseOnly));
+    edtPassword->setToolTip(StrengthText(count, settings));
 }
 
 void TfrmMain::btnCopyClick()

@@ -440,8 +440,7 @@ TEST(CliStrength, IsExactInWholeBitsForEveryOptionSet)
          "26 bits per password (6 characters from a pool of 27, every class at least once)"},
     });
     for (const auto &c : cases) {
-        EXPECT_EQ(StrengthText(CommonMethods::TComposer(c.options.Rules), c.options.Length),
-                  c.text);
+        EXPECT_EQ(StrengthText(QuorvaneCore::TComposer(c.options.Rules), c.options.Length), c.text);
     }
 }
 

@@ -110,7 +110,7 @@ TEST(ChiSquareHelper, DetectsTheFaultsItGuardsAgainst)
 TEST_P(ComposerPool, PoolIsExactlyTheSelectedCharactersInOrder)
 {
     const auto &c = GetParam();
-    EXPECT_EQ(CommonMethods::CharacterPool(c.numbers, c.symbols, c.uppercaseOnly), c.pool);
+    EXPECT_EQ(CommonMethods::CharacterPool({c.numbers, c.symbols, c.uppercaseOnly}), c.pool);
 }
 
 TEST_P(ComposerPool, EveryLengthIsExactAndEveryCharacterInThePool)
@@ -210,34 +210,4 @@ TEST_P(ComposerPool, EveryPositionIsUniformOverThePool)
         const double p = UniformChiSquarePValue(counts[i]);
         EXPECT_GT(p, kAlpha) << "position " << i << " is not uniform (p = " << p << ")";
     }
-}
-
-// The draw on its own, at the bounds the composer never reaches through the window's pools:
-// one value, the whole byte, and 129, where almost half the bytes are rejected.
-TEST(DrawIndexes, EveryBoundGivesUniformValuesBelowIt)
-{
-    for (const std::uint32_t bound : {1U, 2U, 129U, 255U, 256U}) {
-        std::vector<std::uint64_t> counts(bound, 0);
-        std::array<std::uint8_t, 200> indexes{};
-        const std::size_t fills = std::size_t{bound} * 5000U / indexes.size() + 1;
-        for (std::size_t n = 0; n < fills; ++n) {
-            CommonMethods::DrawIndexes(bound, indexes);
-            for (const std::uint8_t index : indexes) {
-                ASSERT_LT(index, bound);
-                ++counts[index];
-            }
-        }
-        if (bound > 1) {
-            const double p = UniformChiSquarePValue(counts);
-            EXPECT_GT(p, kAlpha) << "bound " << bound << " (p = " << p << ")";
-        }
-    }
-}
-
-TEST(DrawIndexes, RefusesBoundsOutsideAByte)
-{
-    std::array<std::uint8_t, 4> indexes{};
-    EXPECT_THROW(CommonMethods::DrawIndexes(0, indexes), std::invalid_argument);
-    EXPECT_THROW(CommonMethods::DrawIndexes(257, indexes), std::invalid_argument);
-    EXPECT_NO_THROW(CommonMethods::DrawIndexes(7, std::span<std::uint8_t>()));
 }

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-using CommonMethods::TComposer;
-using CommonMethods::TPasswordRules;
+using QuorvaneCore::TComposer;
+using QuorvaneCore::TPasswordRules;
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST_P(RulesPool, ExclusionsLeaveExactlyTheseCharacters)
 {
     const auto &c = GetParam();
     std::string pool;
-    for (const auto &characterClass : CommonMethods::SelectClasses(c.rules)) {
+    for (const auto &characterClass : QuorvaneCore::SelectClasses(c.rules)) {
         pool += characterClass.Characters;
     }
     EXPECT_EQ(pool, c.pool);
@@ -108,18 +108,19 @@ TEST(Rules, AClassLeftEmptyIsRefused)
         const char *message;
     };
     const auto rows = std::to_array<TRow>({
-        {Rules(true, false, false, false, "0123456789"), "the exclusions leave no digits"},
-        {Rules(false, true, false, false, "-=+?*^%$#@!"), "the exclusions leave no symbols"},
+        {Rules(true, false, false, false, "0123456789"), "the excluded characters leave no digits"},
+        {Rules(false, true, false, false, "-=+?*^%$#@!"),
+         "the excluded characters leave no symbols"},
         {Rules(false, false, true, true, "ABCDEFGHJKLMNPQRSTUVWXYZ"),
-         "the exclusions leave no upper-case letters"},
+         "the excluded characters leave no upper-case letters"},
         {Rules(false, false, false, false, "abcdefghijklmnopqrstuvwxyz"),
-         "the exclusions leave no lower-case letters"},
+         "the excluded characters leave no lower-case letters"},
     });
     for (const auto &row : rows) {
         const TComposer composer(row.rules);
         const auto fault = composer.Fault(12);
         ASSERT_TRUE(fault.has_value()) << row.message;
-        EXPECT_EQ(fault->Kind, CommonMethods::TRulesFault::TKind::EmptyClass);
+        EXPECT_EQ(fault->Kind, QuorvaneCore::TRulesFault::TKind::EmptyClass);
         std::string password(12, '\0');
         try {
             composer.Compose(password);
@@ -137,7 +138,7 @@ TEST(Rules, EveryClassNeedsRoomForEachClass)
     std::string tooShort(3, '\0');
     EXPECT_THROW(composer.Compose(tooShort), std::invalid_argument);
     ASSERT_TRUE(composer.Fault(3).has_value());
-    EXPECT_EQ(composer.Fault(3)->Kind, CommonMethods::TRulesFault::TKind::TooShortForEveryClass);
+    EXPECT_EQ(composer.Fault(3)->Kind, QuorvaneCore::TRulesFault::TKind::TooShortForEveryClass);
     EXPECT_EQ(composer.Fault(3)->ShortestLength, 4U);
     EXPECT_FALSE(composer.Fault(4).has_value());
     std::string justRoom(4, '\0');
@@ -202,7 +203,7 @@ TEST(Rules, PasswordsFromASharedSourceAreUniformAtEveryPosition)
     const TComposer composer(Rules(true, true, false));
     const auto poolSize = composer.Pool().size();
     std::array<unsigned char, 61> buffer{};
-    CommonMethods::TRandomBytes bytes(buffer, CommonMethods::TRandomBytes::TRefill::Whole);
+    QuorvaneCore::TRandomBytes bytes(buffer, QuorvaneCore::TRandomBytes::TRefill::Whole);
     for (const std::size_t perCall : {1U, 50U}) {
         std::vector<std::vector<std::uint64_t>> counts(kLength,
                                                        std::vector<std::uint64_t>(poolSize));

@@ -3,6 +3,8 @@
 // string by hand, and the whole bits that the window and quorvane-cli show.
 #include "Strength.h"
 
+#include "CommonMethods.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,9 +13,9 @@
 #include <string>
 #include <vector>
 
-using CommonMethods::CountPasswords;
-using CommonMethods::PasswordStrength;
-using CommonMethods::TBigCount;
+using QuorvaneCore::CountPasswords;
+using QuorvaneCore::PasswordStrength;
+using QuorvaneCore::TBigCount;
 
 namespace {
 
@@ -122,7 +124,8 @@ TEST(Strength, WindowPoolsInWholeBitsRoundedDown)
     const std::array<std::int32_t, 3> lengths{6, 12, 60};
     for (const auto &row : rows) {
         for (std::size_t i = 0; i < lengths.size(); ++i) {
-            const auto strength = PasswordStrength(lengths[i], row.numbers, row.symbols, row.upper);
+            const auto strength = CommonMethods::PasswordStrength(
+                lengths[i], CommonMethods::TWindowSettings{row.numbers, row.symbols, row.upper});
             EXPECT_EQ(strength.WholeBits, row.bits[i])
                 << lengths[i] << " characters, numbers " << row.numbers << ", symbols "
                 << row.symbols << ", upper " << row.upper;

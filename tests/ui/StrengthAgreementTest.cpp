@@ -62,12 +62,12 @@ private slots:
             QTest::mouseClick(form->btnGeneratePassword, Qt::LeftButton);
             QCOMPARE(form->edtPassword->text().size(), length);
 
-            CommonMethods::TPasswordRules rules;
+            QuorvaneCore::TPasswordRules rules;
             rules.IncludeNumbers = numbers;
             rules.IncludeSymbols = symbols;
             rules.UppercaseOnly = uppercaseOnly;
             const QString cli = QString::fromStdString(
-                QuorvaneCli::StrengthText(CommonMethods::TComposer(rules), length));
+                QuorvaneCli::StrengthText(QuorvaneCore::TComposer(rules), length));
 
             const auto inWindow = windowText.match(form->edtPassword->toolTip());
             const auto inCli = cliText.match(cli);
