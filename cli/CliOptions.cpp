@@ -85,7 +85,8 @@ std::string RangeText(std::int32_t min, std::int32_t max)
     return "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
 }
 
-// A whole number as the window's length field reads it, within min..max. Numbers too long for
+// A whole number in ASCII digits with an optional sign, within min..max: "12.7", " 12" and "1e1"
+// are refused, where the window's length field would round a paste of them. Numbers too long for
 // any integer type saturate, so they cannot wrap into the range.
 std::optional<std::int32_t> ParseBounded(std::string_view text, std::int32_t min, std::int32_t max)
 {
@@ -341,6 +342,8 @@ quorvane-cli -l 16 -c 5. Giving one both ways is an error.
 A value follows its option as the next argument (-l 16, --length 16) or joined
 to it (-l16, --length=16). Single-letter options combine: -nsl16 is -n -s -l 16.
 Long options are spelled in full. When an option is repeated, the last one wins.
+The length and the count are whole numbers in plain digits: 12.7, 1e1 or a
+space around the number is an error.
 
 With --every-class a password that lacks a class is drawn again as a whole, so
 every password that holds them all is equally likely. Leaving out every

@@ -54,10 +54,11 @@ struct TParsedArguments {
 // repeated option wins, the first error ends the parse, and --help or --version ends it too, so
 // anything after them is not looked at. A value follows its option as the next argument or joined
 // to it ("-l16", "--length=16"); short flags combine ("-nsu", "-nl16"); "--" ends the options.
-// Long options are spelled out in full. A number is read as the window's length field reads it
-// (a leading "+" is taken), then checked against its bounds. Up to two operands, as pwgen takes
-// them, give the length and the count; the length or the count given both by an option and by an
-// operand is an error.
+// Long options are spelled out in full. A number is a whole number in ASCII digits with an
+// optional sign (a leading "+" as the window's length field lets it be typed), then checked
+// against its bounds; a fraction, an exponent or a space, which that field rounds or ignores in a
+// paste, is an error. Up to two operands, as pwgen takes them, give the length and the count; the
+// length or the count given both by an option and by an operand is an error.
 TParsedArguments ParseArguments(std::span<const std::string_view> arguments);
 
 // The text of --help and of --version, each ending in a newline.

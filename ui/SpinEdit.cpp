@@ -29,32 +29,34 @@ constexpr int kPageStep = 10;
 // because Qt's editor undoes a refused insertion one character at a time, each a copy of the text.
 constexpr int kMaxTextLength = 255;
 
-bool IsAsciiDigit(QChar c)
+bool IsDigit(QChar c)
 {
-    return c >= u'0' && c <= u'9';
+    return UserText::IsDigit(c.unicode());
 }
 
 bool IsSign(QChar c)
 {
-    return c == u'+' || c == u'-';
+    return UserText::IsSign(c.unicode());
 }
 
-// The field reads its text by the one rule the command line reads a length by.
 std::u16string_view Utf16(QStringView text)
 {
     return {text.utf16(), static_cast<std::size_t>(text.size())};
 }
 
-// Whether text has the one form the field ever shows: [+-]?[0-9]*.
-bool IsWholeNumberText(QStringView text)
+// Whether the field takes text: the form typing gives, [+-]?[0-9]* (empty and a lone sign on the
+// way to a number), or a number as people write one, which only a paste can bring.
+bool IsFieldText(QStringView text)
 {
-    return UserText::IsWholeNumberText(Utf16(text));
+    const std::u16string_view utf16 = Utf16(text);
+    return UserText::IsWholeNumberText(utf16) || UserText::ParseNumber(utf16).has_value();
 }
 
-// The number text stands for, saturated to the int range; nothing when it holds no number.
-std::optional<int> ParseWholeNumber(QStringView text)
+// The number text stands for, rounded and saturated to the int range; nothing when it holds no
+// number.
+std::optional<int> ReadNumber(QStringView text)
 {
-    return UserText::ParseWholeNumber(Utf16(text));
+    return UserText::ParseNumber(Utf16(text));
 }
 
 // Whether the line edit would take this keystroke as typed characters rather than as a command:
@@ -89,12 +91,12 @@ int TSpinEdit::ReadValue()
     if (text().isEmpty()) {
         setValue(minimum());
     }
-    return ParseWholeNumber(text()).value_or(minimum());
+    return ReadNumber(text()).value_or(minimum());
 }
 
 void TSpinEdit::Commit()
 {
-    const int number = ParseWholeNumber(text()).value_or(minimum());
+    const int number = ReadNumber(text()).value_or(minimum());
     setValue(std::clamp(number, minimum(), maximum()));
 }
 
@@ -113,12 +115,12 @@ QValidator::State TSpinEdit::validate(QString &input, int &pos) const
 {
     Q_UNUSED(pos)
     const bool fits = input.size() <= kMaxTextLength;
-    return fits && IsWholeNumberText(input) ? QValidator::Acceptable : QValidator::Invalid;
+    return fits && IsFieldText(input) ? QValidator::Acceptable : QValidator::Invalid;
 }
 
 int TSpinEdit::valueFromText(const QString &text) const
 {
-    return ParseWholeNumber(text).value_or(minimum());
+    return ReadNumber(text).value_or(minimum());
 }
 
 QString TSpinEdit::textFromValue(int value) const
@@ -231,7 +233,7 @@ void TSpinEdit::timerEvent(QTimerEvent *event)
 
 int TSpinEdit::ValueAfterStep(qint64 delta) const
 {
-    const qint64 from = ParseWholeNumber(text()).value_or(minimum());
+    const qint64 from = ReadNumber(text()).value_or(minimum());
     return static_cast<int>(std::clamp<qint64>(from + delta, minimum(), maximum()));
 }
 
@@ -268,7 +270,7 @@ bool TSpinEdit::AcceptsTypedText(const QString &typed) const
         return false;
     }
     const QChar c = typed.front();
-    if (IsAsciiDigit(c)) {
+    if (IsDigit(c)) {
         return true; // a digit in front of a sign is still refused, by validate()
     }
     if (!IsSign(c)) {

@@ -13,15 +13,17 @@ class QWheelEvent;
 
 // A whole-number field that accepts typing and keeps its value within its range.
 //
-// The text always has the form [+-]?[0-9]*. While the user types it is not clamped (75 stays 75
-// in a 6..60 field until the focus leaves); losing the focus, Enter and Commit() clamp it and
-// write it back as a plain whole number, after which value() equals the number shown.
+// The text is read as the number it is (UserText::ParseNumber): a whole number, or one with a
+// decimal point, an exponent or white space around it (12.7 reads as 13, " 30" as 30, 1e1 as
+// 10). While the user edits it is not clamped (75 stays 75 in a 6..60 field until the focus
+// leaves); losing the focus, Enter and Commit() clamp it and write it back as a plain whole
+// number, after which value() equals the number shown.
 //
 // Typing: digits are accepted; a sign only at the start of the text and only while there is none
-// there yet, or when the whole text is selected; every other character is refused. Pasted (and
-// dropped or input-method) text is taken whole or not at all: it is refused unless the text it
-// would leave still has that form and fits the field's 255 characters, so the field never
-// shows a number the user did not enter.
+// there yet, or when the whole text is selected; every other character is refused, so typed text
+// has the form [+-]?[0-9]*. Pasted (and dropped or input-method) text is taken whole or not at
+// all: it is refused unless the text it would leave has that form or reads as a number, and
+// fits the field's 255 characters, so the field never shows a number the user did not enter.
 //
 // Stepping: Up/Down, the spin buttons and the wheel step by 1; Page Up/Down and Ctrl+wheel by 10.
 // A step starts from the number the text stands for, unclamped (empty or unreadable text counts
@@ -34,8 +36,8 @@ class TSpinEdit : public QSpinBox {
 public:
     explicit TSpinEdit(QWidget *parent = nullptr);
 
-    // The value as the text stands now, without clamping: an empty field is first reset to the
-    // minimum, unreadable text gives the minimum, a number beyond the int range saturates.
+    // The value as the text stands now, rounded but not clamped: an empty field is first reset to
+    // the minimum, unreadable text gives the minimum, a number beyond the int range saturates.
     [[nodiscard]] int ReadValue();
 
     // What losing the focus does: read the text, clamp it to the range, write it back.

@@ -254,6 +254,16 @@ const std::vector<TBadCase> &BadCases()
         {"LengthFraction",
          {"-l", "12.0"},
          "quorvane-cli: option '-l' takes a whole number from 6 to 60, not '12.0'"},
+        // The window's length field rounds a paste of these; the command line stays strict.
+        {"LengthRoundable",
+         {"-l", "12.7"},
+         "quorvane-cli: option '-l' takes a whole number from 6 to 60, not '12.7'"},
+        {"LengthExponent",
+         {"--length=1e1"},
+         "quorvane-cli: option '--length' takes a whole number from 6 to 60, not '1e1'"},
+        {"LengthSpaceAfterOperand",
+         {"30 "},
+         "quorvane-cli: the length argument takes a whole number from 6 to 60, not '30 '"},
         // 2^32 + 12: a parser that wraps to 32 bits would read 12.
         {"LengthWrapsIn32Bits",
          {"--length", "4294967308"},

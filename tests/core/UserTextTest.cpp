@@ -59,6 +59,65 @@ TEST(UserText, WholeNumbersReadAlikeInBytesAndInUtf16)
     }
 }
 
+// The length field's reading of a pasted number: the number it is, rounded, never 6 for want of
+// a form.
+TEST(UserText, NumbersAsPeopleWriteThemAreReadRounded)
+{
+    struct TRow {
+        std::u16string_view text;
+        std::optional<std::int32_t> number;
+    };
+    const auto rows = std::to_array<TRow>({
+        {u"12.7", 13},
+        {u" 30", 30},
+        {u"30 ", 30},
+        {u"\t42\r\n", 42},
+        {u"1e1", 10},
+        {u"1.5E1", 15},
+        {u"250e-1", 25},
+        {u"+16", 16},
+        {u"-12.7", -13},
+        {u"12.5", 13},                       // half away from zero
+        {u"12.49999999999999999999999", 12}, // exact: a double would make this 12.5
+        {u"-0.5", -1},
+        {u"0.4", 0},
+        {u"4.", 4},
+        {u".5", 1},
+        {u"007.00", 7},
+        {u"0.000000000000000000000000006e28", 60},
+        {u"2147483647", kMax},
+        {u"1e10", kMax},
+        {u"-1e10", kMin},
+        {u"1e99999999999999999999", kMax}, // the exponent saturates too
+        {u"9e-99999999999999999999", 0},
+        {u"99999999999999999999999", kMax},
+        {u"", std::nullopt},
+        {u"  ", std::nullopt},
+        {u"+", std::nullopt},
+        {u".", std::nullopt},
+        {u"-.", std::nullopt},
+        {u"1e", std::nullopt},
+        {u"1e+", std::nullopt},
+        {u"e5", std::nullopt},
+        {u"1.2.3", std::nullopt},
+        {u"+-1", std::nullopt},
+        {u"- 1", std::nullopt},
+        {u"1 2", std::nullopt},
+        {u"12x", std::nullopt},
+        {u"0x10", std::nullopt},
+        {u"1,5", std::nullopt},
+        {u"inf", std::nullopt},
+        {u"nan", std::nullopt},
+        {u"\u00a030", std::nullopt},     // white space is ASCII's only
+        {u"\u0661\u0662", std::nullopt}, // ASCII digits only
+        {u"\uff11\uff12", std::nullopt},
+    });
+    for (const auto &row : rows) {
+        const std::string shown(row.text.begin(), row.text.end()); // ASCII rows read in full
+        EXPECT_EQ(UserText::ParseNumber(row.text), row.number) << shown;
+    }
+}
+
 TEST(UserText, QuotedEscapesWhatCouldDriveATerminal)
 {
     struct TRow {

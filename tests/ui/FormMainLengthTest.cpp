@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// What the user types into the length field is what Generate uses, settled into 6..60 first,
-// whether or not the click moved the focus out of the field.
+// What the user types or pastes into the length field is what Generate uses, settled into 6..60
+// first, whether or not the click moved the focus out of the field.
 
+#include "CommonMethods.h"
 #include "FormMain.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 
 class TFormMainLengthTest : public QObject {
@@ -49,6 +51,56 @@ private slots:
         QCOMPARE(QApplication::focusWidget() == form.btnGeneratePassword, buttonTakesFocus);
         QCOMPARE(form.edtCharacterCount->text(), QString::number(length));
         QCOMPARE(form.edtPassword->text().size(), length);
+    }
+
+    // A number pasted into the field is the length Generate uses, rounded and settled into the
+    // bounds, as the click takes the focus from the field.
+    void pastedLengthIsReadAsTheNumberItIs_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<int>("length");
+
+        QTest::newRow("12.7") << QStringLiteral("12.7") << 13;
+        QTest::newRow("space before") << QStringLiteral(" 30") << 30;
+        QTest::newRow("space after") << QStringLiteral("30 ") << 30;
+        QTest::newRow("1e1") << QStringLiteral("1e1") << 10;
+        QTest::newRow("75.5 is lowered to 60") << QStringLiteral("75.5") << 60;
+    }
+
+    void pastedLengthIsReadAsTheNumberItIs()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(int, length);
+
+        TfrmMain form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::mouseClick(form.edtCharacterCount, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), form.edtCharacterCount);
+        QTest::keyClick(form.edtCharacterCount, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form.edtCharacterCount, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form.edtCharacterCount->text(), pasted);
+        QTest::mouseClick(form.btnGeneratePassword, Qt::LeftButton);
+
+        QCOMPARE(form.edtCharacterCount->text(), QString::number(length));
+        QCOMPARE(form.edtPassword->text().size(), length);
+    }
+
+    // The field's bounds and start value are core's, which the command line checks a length
+    // against too, and its description names them.
+    void boundsAreCores()
+    {
+        TfrmMain form;
+        QCOMPARE(form.edtCharacterCount->minimum(), CommonMethods::kMinLength);
+        QCOMPARE(form.edtCharacterCount->maximum(), CommonMethods::kMaxLength);
+        QCOMPARE(form.edtCharacterCount->value(), CommonMethods::kDefaultLength);
+        const QString bounds = QStringLiteral("%1 to %2")
+                                   .arg(CommonMethods::kMinLength)
+                                   .arg(CommonMethods::kMaxLength);
+        QVERIFY2(form.edtCharacterCount->accessibleDescription().contains(bounds),
+                 qPrintable(form.edtCharacterCount->accessibleDescription()));
     }
 };
 

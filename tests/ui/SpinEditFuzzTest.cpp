@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <concepts>
 #include <limits>
 #include <optional>
@@ -58,12 +59,31 @@ quint64 FromEnvironment(const char *name, quint64 fallback)
     return ok ? value : fallback;
 }
 
+// A number with a decimal point, an exponent or white space, as only a paste leaves it: the
+// fuzzer's pastes are short, so a double holds it well enough, rounded half away from zero.
+std::optional<qint64> WrittenNumberIn(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const qsizetype e = trimmed.indexOf(QRegularExpression(QStringLiteral("[eE]")));
+    const double mantissa = trimmed.left(e).toDouble();
+    bool ok = false;
+    const qint64 exponent = e < 0 ? 0 : trimmed.mid(e + 1).toLongLong(&ok);
+    const qint64 power = e < 0 || ok ? std::clamp<qint64>(exponent, -400, 400)
+                                     : (trimmed.at(e + 1) == u'-' ? -400 : 400);
+    if (mantissa == 0.0 || power < -300) {
+        return 0;
+    }
+    const double value = power > 300 ? std::copysign(1e15, mantissa)
+                                     : mantissa * std::pow(10.0, static_cast<double>(power));
+    return static_cast<qint64>(std::round(std::clamp(value, -1e15, 1e15)));
+}
+
 // The number text stands for, unclamped; nothing when it holds none. Numbers of more than 15
 // digits lie far beyond the range and stand in as plus or minus 10^15.
 std::optional<qint64> NumberIn(const QString &text)
 {
-    if (!TSpinEditHarness::IsFieldText(text)) {
-        return std::nullopt;
+    if (!TSpinEditHarness::IsTypedText(text)) {
+        return TSpinEditHarness::IsNumberText(text) ? WrittenNumberIn(text) : std::nullopt;
     }
     const bool negative = text.startsWith(u'-');
     QString digits = text;

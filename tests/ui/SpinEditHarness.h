@@ -91,12 +91,27 @@ public:
         QTest::mouseClick(spin_.get(), Qt::LeftButton, modifiers, button.center());
     }
 
-    // Whether text has the only form the field may ever show.
-    [[nodiscard]] static bool IsFieldText(const QString &text)
+    // Whether text has the form typing gives the field: a whole number on its way.
+    [[nodiscard]] static bool IsTypedText(const QString &text)
     {
         static const QRegularExpression kForm(
             QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]*")));
         return kForm.match(text).hasMatch();
+    }
+
+    // Whether text is a number as people write one, which a paste may leave in the field.
+    [[nodiscard]] static bool IsNumberText(const QString &text)
+    {
+        static const QRegularExpression kForm(QRegularExpression::anchoredPattern(
+            QStringLiteral("[ \\t\\n\\v\\f\\r]*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?"
+                           "[ \\t\\n\\v\\f\\r]*")));
+        return kForm.match(text).hasMatch();
+    }
+
+    // Whether text has a form the field may show.
+    [[nodiscard]] static bool IsFieldText(const QString &text)
+    {
+        return IsTypedText(text) || IsNumberText(text);
     }
 
 private:

@@ -53,6 +53,7 @@ void TypeCharacter(QWidget *widget, QChar c)
 }
 
 const char *const kHuge = "99999999999999999999";
+constexpr int kIntMax = std::numeric_limits<int>::max();
 
 // Chooses the entry of the open context menu whose text starts with entry, with the keyboard as a
 // user would; closes the menu if it has no such entry. Returns whether it chose one.
@@ -393,8 +394,9 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("committed");
 
-        // A paste is taken whole or refused whole. The field holds at most 255 characters; a
-        // paste that would go beyond is refused too, rather than cut short.
+        // A paste is taken whole or refused whole: it must leave a whole number on the way (as
+        // typing does) or a number as people write one. The field holds at most 255 characters;
+        // a paste that would go beyond is refused too, rather than cut short.
         struct Row {
             const char *name;
             QString keys;
@@ -412,9 +414,12 @@ private slots:
             {"second sign refused", "-", "-5", "-", 6},
             {"digit before the sign refused", "+45{H}", "3", "+45", 45},
             {"letters refused whole", "1", "4a2", "1", 6},
-            {"decimal refused whole", "", "4.5", "", 6},
-            {"surrounding spaces refused whole", "", " 42 ", "", 6},
-            {"line break refused whole", "", "42\n", "", 6},
+            {"decimal", "", "4.5", "4.5", 6},
+            {"decimal completing the text", "12", ".7", "12.7", 13},
+            {"surrounding spaces", "", " 42 ", " 42 ", 42},
+            {"line break", "", "42\n", "42 ", 42}, // the editor shows a line break as a space
+            {"second decimal point refused whole", "", "1.5.5", "", 6},
+            {"space inside refused whole", "", "4 2", "", 6},
             {"other scripts' digits refused", "", QStringLiteral("\u0664\u0662"), "", 6},
             {"full-width digits refused", "", QStringLiteral("\uFF14\uFF12"), "", 6},
             {"emoji refused", "2", QStringLiteral("\U0001F600"), "2", 6},
@@ -442,6 +447,45 @@ private slots:
         QCOMPARE(spin_->text(), shown);
 
         LeaveByTab();
+        QCOMPARE(spin_->text(), QString::number(committed));
+        QCOMPARE(spin_->value(), committed);
+    }
+
+    // A number pasted over the whole text is read as the number it is, not as 6: what the field
+    // reads before the focus leaves (rounded, unclamped) and what it settles on after.
+    void pastedNumbers_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<int>("read");
+        QTest::addColumn<int>("committed");
+
+        QTest::newRow("fraction rounds up") << QStringLiteral("12.7") << 13 << 13;
+        QTest::newRow("half rounds away from zero") << QStringLiteral("12.5") << 13 << 13;
+        QTest::newRow("fraction rounds down") << QStringLiteral("40.2") << 40 << 40;
+        QTest::newRow("space before") << QStringLiteral(" 30") << 30 << 30;
+        QTest::newRow("space after") << QStringLiteral("30 ") << 30 << 30;
+        QTest::newRow("exponent") << QStringLiteral("1e1") << 10 << 10;
+        QTest::newRow("exponent with a fraction") << QStringLiteral("2.25E1") << 23 << 23;
+        QTest::newRow("above the range") << QStringLiteral("75.4") << 75 << 60;
+        QTest::newRow("below the range") << QStringLiteral("-3.7") << -4 << 6;
+        QTest::newRow("huge exponent") << QStringLiteral("1e400") << kIntMax << 60;
+    }
+
+    void pastedNumbers()
+    {
+        QFETCH(QString, clipboard);
+        QFETCH(int, read);
+        QFETCH(int, committed);
+
+        QGuiApplication::clipboard()->setText(clipboard);
+        QTest::keyClick(spin_, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(spin_, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(spin_->text(), clipboard);
+        QCOMPARE(spin_->ReadValue(), read);
+        QCOMPARE(spin_->text(), clipboard); // reading changes nothing
+
+        QTest::mouseClick(harness_->After(), Qt::LeftButton); // the focus leaves by a click
+        QCOMPARE(QApplication::focusWidget(), harness_->After());
         QCOMPARE(spin_->text(), QString::number(committed));
         QCOMPARE(spin_->value(), committed);
     }
