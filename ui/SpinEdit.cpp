@@ -252,16 +252,24 @@ void TSpinEdit::StepIfEnabled(qint64 delta)
 #endif
 }
 
-// Qt 6.4's editor can come out of a redo with a selection that starts before the text; the next
-// insertion then wipes the text. Such a selection is dropped, leaving the cursor where it was.
+// Qt's line edit can come out of a redo with a selection that reaches outside the text; the next
+// insertion then wipes the text. The cause is in qtbase,
+// src/widgets/widgets/qwidgetlinecontrol.cpp: QWidgetLineControl::internalRedo() restores the
+// selection recorded with each undone command without bounding it by the text as the redo leaves
+// it. No Qt bug report names it. Seen on Qt 6.4.2, and the function reads the same in the later Qt
+// 6 sources looked at, so the repair stands for all of Qt 6; SpinEditTest::redoKeepsTheNextDigit
+// checks it, and on a Qt with a fix shows it unneeded. Such a selection is dropped, leaving the
+// cursor where it was.
 void TSpinEdit::RepairSelection()
 {
+#if QT_VERSION < QT_VERSION_CHECK(7, 0, 0)
     QLineEdit *edit = lineEdit();
     const bool broken = edit->hasSelectedText() &&
                         (edit->selectionStart() < 0 || edit->selectionEnd() > edit->text().size());
     if (broken) {
         edit->deselect();
     }
+#endif
 }
 
 bool TSpinEdit::AcceptsTypedText(const QString &typed) const

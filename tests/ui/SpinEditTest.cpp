@@ -490,6 +490,19 @@ private slots:
         QCOMPARE(spin_->value(), committed);
     }
 
+    // The repair of the editor's selection after a redo (TSpinEdit::RepairSelection): without it
+    // Qt's editor comes out of the redo with a selection beyond the text, and the next digit typed
+    // replaces the whole text.
+    void redoKeepsTheNextDigit()
+    {
+        Retype(QStringLiteral("60{Down}3{W}0{Z}{Y}"));
+        const QLineEdit *editor = harness_->Editor();
+        QVERIFY(!editor->hasSelectedText() ||
+                (editor->selectionStart() >= 0 && editor->selectionEnd() <= editor->text().size()));
+        Type(QStringLiteral("7"));
+        QCOMPARE(spin_->text(), QStringLiteral("07"));
+    }
+
     void pasteWithShiftInsert()
     {
         Retype(QStringLiteral("1"));
