@@ -11,8 +11,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 run: deps build-release
 	./build/release/app/quorvane
 
+# Installs what is missing. scripts/run installs first, where make itself may be missing, and
+# passes DEPS_INSTALLED=1 so that it is not done twice.
 deps:
-	./scripts/install-deps
+	$(if $(DEPS_INSTALLED),,./scripts/install-deps)
 
 build-release:
 	cmake --preset release
