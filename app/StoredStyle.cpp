@@ -43,6 +43,9 @@ namespace {
 // drawing cost the first frame a picture per box (bench/README.md).
 enum class TKeep : std::uint8_t { Always, FromSecond };
 
+// Pictures put into the cache and drawings noted as drawn once (StoredStyle::DrawingsRemembered).
+int drawingsRemembered = 0;
+
 // Draws with `draw` into a transparent picture of `rect`'s size kept in the pixmap cache under
 // `key` (which must name everything the drawing depends on), then copies the picture to `rect`:
 // Fusion draws these from scratch on every repaint, the larger part of a click (bench/README.md).
@@ -71,6 +74,7 @@ void DrawThroughCache(QPainter *painter, const QRect &rect, const QString &key, 
         static QSet<QString> drawnOnce;
         if (keep == TKeep::FromSecond && !drawnOnce.contains(cacheKey)) {
             drawnOnce.insert(cacheKey);
+            ++drawingsRemembered;
             draw(painter, rect);
             return;
         }
@@ -89,11 +93,38 @@ void DrawThroughCache(QPainter *painter, const QRect &rect, const QString &key, 
         draw(&cached, QRect(QPoint(0, 0), rect.size()));
         cached.end();
         QPixmapCache::insert(cacheKey, picture);
+        ++drawingsRemembered;
     }
     painter->drawPixmap(rect.topLeft(), picture);
 }
 
-// What a style drawing depends on beyond its own options: the size, state, palette and
+// The colours a drawing can take from a palette: every role of every group, and the group it
+// is drawn in. Not the palette's cacheKey(), which names the palette object: every widget made
+// anew (each message box) brings palettes of its own in the same colours, and each would fill
+// the cache with pictures never drawn again. A brush that is more than a colour (a gradient,
+// a texture) is named by the palette after all.
+QString PaletteKey(const QPalette &palette)
+{
+    constexpr int kGroups = 3;
+    QString key = QString::number(static_cast<int>(palette.currentColorGroup()));
+    key.reserve(kGroups * QPalette::NColorRoles * 17 + 24);
+    bool plainColours = true;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const QBrush &brush = palette.brush(group, static_cast<QPalette::ColorRole>(role));
+            plainColours =
+                plainColours && (brush.style() == Qt::SolidPattern || brush.style() == Qt::NoBrush);
+            key += QLatin1Char(brush.style() == Qt::NoBrush ? '_' : ':');
+            key += QString::number(brush.color().rgba64(), 16);
+        }
+    }
+    if (!plainColours) {
+        key += QLatin1Char('#') + QString::number(palette.cacheKey());
+    }
+    return key;
+}
+
+// What a style drawing depends on beyond its own options: the size, state, colours and
 // direction, and the painter's font (the text of a caption is drawn in it).
 QString DrawingKey(const char *element, const QStyleOption &option, const QPainter &painter)
 {
@@ -102,7 +133,7 @@ QString DrawingKey(const char *element, const QStyleOption &option, const QPaint
         .arg(option.rect.width())
         .arg(option.rect.height())
         .arg(static_cast<int>(option.state))
-        .arg(option.palette.cacheKey())
+        .arg(PaletteKey(option.palette))
         .arg(static_cast<int>(option.direction))
         .arg(painter.font().key());
 }
@@ -410,6 +441,11 @@ namespace StoredStyle {
 QStyle *Make(QStyle *base, TStyleDescription description)
 {
     return new TStoredStyle(base, std::move(description));
+}
+
+int DrawingsRemembered()
+{
+    return drawingsRemembered;
 }
 
 } // namespace StoredStyle

@@ -15,4 +15,9 @@ namespace StoredStyle {
 // The base style with the description's changes. The new style owns `base`.
 [[nodiscard]] QStyle *Make(QStyle *base, TStyleDescription description);
 
+// How many drawings the stored styles have remembered so far: pictures put into the pixmap
+// cache and drawings noted as drawn once. It grows only with drawings that differ in what they
+// show, never with drawings that only another widget's palette of the same colours asks for.
+[[nodiscard]] int DrawingsRemembered();
+
 } // namespace StoredStyle
