@@ -4,9 +4,11 @@
 #include "Application.h"
 #include "FormFont.h"
 #include "FormMain.h"
+#include "LinkOpener.h"
 #include "ProcessGuard.h"
 #include "StoredPictures.h"
 #include "StyleManager.h"
+#include "UserEnvironment.h"
 #include "WaylandFixedSize.h"
 #include "WindowPlacement.h"
 
@@ -255,6 +257,8 @@ private:
 
 int RunQuorvane(int &argc, char **argv, const std::function<void(TfrmMain &)> &whenShown)
 {
+    // Before anything is changed for the program itself: what a program it starts gets back.
+    UserEnvironment::Remember();
     // Before the window can hold a password: no dump of the process after a fatal fault.
     static_cast<void>(ProcessGuard::TurnOffCoreDumps());
     KeepFromStartingBus();
@@ -268,6 +272,8 @@ int RunQuorvane(int &argc, char **argv, const std::function<void(TfrmMain &)> &w
     TApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
     // Ties the window to its menu entry and icon on Wayland and in docks.
     TApplication::setDesktopFileName(QStringLiteral("org.quorvane.Quorvane"));
+    // Before any link can be clicked.
+    LinkOpener::Install();
     // Before any window is shown: on Wayland the compositor may size even a fixed-size window.
     WaylandFixedSize::Install();
     // The result does not matter: without the style the program works in the default look.

@@ -3,13 +3,17 @@
 // (its box answered), Exit. check-session.sh runs it under strace to see what the program does
 // to the system beyond its window. The running window also checks that the system would write
 // no dump of it. With --fault-after-copy the session fails with an invalid memory access where
-// it would click Exit, holding the password (NoCoreDumpTest).
+// it would click Exit, holding the password (NoCoreDumpTest). With --open-link the session
+// clicks the web link instead and waits until the file $QUORVANE_LINK_RECORD exists, which the
+// browser that check-link.sh puts on PATH writes.
 #include "CrashReporter.h"
 #include "FormMain.h"
 #include "MessageBoxAnswerer.h"
 #include "Startup.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -59,7 +63,8 @@ int main(int argc, char *argv[])
 {
     TCrashReporter::Install();
     const bool faultAfterCopy = argc > 1 && std::strcmp(argv[1], "--fault-after-copy") == 0;
-    if (faultAfterCopy) {
+    const bool openLink = argc > 1 && std::strcmp(argv[1], "--open-link") == 0;
+    if (faultAfterCopy || openLink) {
         argv[1] = argv[0];
         --argc;
         ++argv;
@@ -69,6 +74,17 @@ int main(int argc, char *argv[])
     const char *dumpAllowed = nullptr;
     const int status = RunQuorvane(argc, argv, [&](TfrmMain &frmMain) {
         dumpAllowed = DumpAllowed();
+        if (openLink) {
+            QTest::mouseClick(frmMain.RzURLLabel1, Qt::LeftButton);
+            const QString record = qEnvironmentVariable("QUORVANE_LINK_RECORD");
+            const QDeadlineTimer deadline(20000);
+            while (!QFileInfo::exists(record) && !deadline.hasExpired()) {
+                QTest::qWait(50);
+            }
+            sessionOk = QFileInfo::exists(record);
+            QTest::mouseClick(frmMain.btnExit, Qt::LeftButton);
+            return;
+        }
         TMessageBoxAnswerer answerer;
         QTest::mouseClick(frmMain.btnGeneratePassword, Qt::LeftButton);
         const QString password = frmMain.edtPassword->text();
@@ -87,7 +103,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (!sessionOk) {
-        static_cast<void>(std::fputs("session: Generate or Copy did not behave\n", stderr));
+        static_cast<void>(std::fputs(openLink ? "session: the link started no browser\n"
+                                              : "session: Generate or Copy did not behave\n",
+                                     stderr));
         return 1;
     }
     return status;

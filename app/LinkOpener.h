@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Opens web addresses (http and https) for every link of the window: once Install has run,
+// QDesktopServices::openUrl hands them to the program's own opener where the platform needs
+// one. The browser it starts gets back what the program changed for itself
+// (UserEnvironment), and opening one makes nothing in the user's folders.
+namespace LinkOpener {
+
+// Installs the opener for the rest of the run; after the application object exists. On Linux
+// and the BSDs the toolkit's own would look for a runtime folder (and make one) and start the
+// browser with the program's own core file limit and environment; elsewhere the toolkit's
+// stays.
+void Install();
+
+} // namespace LinkOpener
