@@ -7,10 +7,10 @@
 // (UserEnvironment), and opening one makes nothing in the user's folders.
 namespace LinkOpener {
 
-// Installs the opener for the rest of the run; after the application object exists. On Linux
-// and the BSDs the toolkit's own would look for a runtime folder (and make one) and start the
-// browser with the program's own core file limit and environment; elsewhere the toolkit's
-// stays.
+// Installs the opener for the rest of the run; after the application object exists. The
+// toolkit's own would, on Linux and the BSDs, look for a runtime folder (and make one) and start
+// the browser with the program's own core file limit and environment, and on Windows with the
+// program's own error mode; elsewhere it stays.
 void Install();
 
 } // namespace LinkOpener

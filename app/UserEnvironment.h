@@ -16,9 +16,10 @@ void Remember();
 // The environment variables as the user gave them; the present ones if nothing was noted.
 [[nodiscard]] QProcessEnvironment Variables();
 
-// Gives the calling process the limits the user had (on POSIX systems the core file limit,
-// which the program lowers for itself). Async-signal-safe: it is meant for a child between
-// fork and exec. Without a note it changes nothing.
+// Gives the calling process the limits the user had: on POSIX systems the core file limit,
+// which the program lowers for itself (async-signal-safe, for a child between fork and exec);
+// on Windows the error mode, which a started program inherits (for the moment of the start
+// only). Without a note it changes nothing.
 void RestoreLimits() noexcept;
 
 namespace Detail {

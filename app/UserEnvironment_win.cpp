@@ -1,16 +1,34 @@
 // SPDX-License-Identifier: MIT
-// Windows has no limits of the user's that the program changes and a child would inherit from
-// a fork: the error mode a started program inherits is chosen where it is started.
+// The error mode a Windows user had: ProcessGuard adds SEM_NOGPFAULTERRORBOX for the program,
+// and a program it starts would inherit it (and lose Windows Error Reporting).
 #include "UserEnvironment.h"
+
+#include <windows.h>
 
 namespace UserEnvironment {
 
+namespace {
+
+bool noted = false;
+UINT errorMode = 0;
+
+} // namespace
+
 namespace Detail {
 
-void RememberLimits() noexcept {}
+void RememberLimits() noexcept
+{
+    errorMode = GetErrorMode();
+    noted = true;
+}
 
 } // namespace Detail
 
-void RestoreLimits() noexcept {}
+void RestoreLimits() noexcept
+{
+    if (noted) {
+        static_cast<void>(SetErrorMode(errorMode));
+    }
+}
 
 } // namespace UserEnvironment

@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -57,6 +59,91 @@ const char *DumpAllowed()
     return nullptr;
 }
 
+#ifdef _WIN32
+
+// As a user's own error mode, unlike the program's: what the browser must get back.
+constexpr UINT kUserErrorMode = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+// The system's program for https addresses (Wine's classes merge no user's own over it).
+const wchar_t *const kHttpsCommand = L"Software\\Classes\\https\\shell\\open\\command";
+
+void SetHttpsCommand(const std::wstring &command)
+{
+    static_cast<void>(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kHttpsCommand, nullptr, REG_SZ,
+                                      command.c_str(),
+                                      static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))));
+}
+
+std::wstring &SystemHttpsCommand()
+{
+    static std::wstring command;
+    return command;
+}
+
+// The user's error mode, and the browser of the test ($QUORVANE_TEST_BROWSER) as the program
+// for https addresses until LinkRecordFault gives the system's back.
+void PrepareLinkTest()
+{
+    static_cast<void>(SetErrorMode(kUserErrorMode));
+    std::wstring &system = SystemHttpsCommand();
+    system.resize(1024);
+    auto size = static_cast<DWORD>(system.size() * sizeof(wchar_t));
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, kHttpsCommand, nullptr, RRF_RT_REG_SZ, nullptr,
+                     system.data(), &size) == ERROR_SUCCESS) {
+        system.resize(size / sizeof(wchar_t) - 1);
+    } else {
+        system.clear();
+    }
+    QString browser = qEnvironmentVariable("QUORVANE_TEST_BROWSER");
+    if (browser.startsWith(QLatin1Char('/'))) {
+        browser.prepend(QStringLiteral("Z:")); // a path of the Linux host under Wine
+    }
+    const std::wstring command = L"\"" + browser.toStdWString() + L"\" \"%1\"";
+    SetHttpsCommand(command);
+}
+
+// What is wrong with what the browser was given; nullptr when nothing.
+const char *LinkRecordFault(const QString &record)
+{
+    QFile file(record);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return "no record of the browser";
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    // Windows hands a started program its starter's error mode; Wine hands it none (0), which
+    // still keeps the program's own SEM_NOGPFAULTERRORBOX from the browser.
+    const bool underWine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    if (!text.contains(QStringLiteral("error-mode=%1\n").arg(kUserErrorMode)) &&
+        !(underWine && text.contains(QStringLiteral("error-mode=0\n")))) {
+        static_cast<void>(std::fprintf(stderr, "session: %s", qPrintable(text)));
+        return "the browser did not get the user's error mode";
+    }
+    if (!text.contains(QStringLiteral("mark=kept as given\n"))) {
+        return "the browser did not get the user's environment";
+    }
+    return nullptr;
+}
+
+// The system's program for https addresses again.
+void EndLinkTest()
+{
+    if (!SystemHttpsCommand().empty()) {
+        SetHttpsCommand(SystemHttpsCommand());
+    }
+}
+
+#else
+
+// check-link.sh sets the test up and reads the record.
+void PrepareLinkTest() {}
+const char *LinkRecordFault(const QString &)
+{
+    return nullptr;
+}
+void EndLinkTest() {}
+
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -70,8 +157,12 @@ int main(int argc, char *argv[])
         ++argv;
     }
 
+    if (openLink) {
+        PrepareLinkTest();
+    }
     bool sessionOk = false;
     const char *dumpAllowed = nullptr;
+    const char *linkFault = nullptr;
     const int status = RunQuorvane(argc, argv, [&](TfrmMain &frmMain) {
         dumpAllowed = DumpAllowed();
         if (openLink) {
@@ -82,6 +173,7 @@ int main(int argc, char *argv[])
                 QTest::qWait(50);
             }
             sessionOk = QFileInfo::exists(record);
+            linkFault = sessionOk ? LinkRecordFault(record) : nullptr;
             QTest::mouseClick(frmMain.btnExit, Qt::LeftButton);
             return;
         }
@@ -100,6 +192,13 @@ int main(int argc, char *argv[])
 
     if (dumpAllowed != nullptr) {
         static_cast<void>(std::fprintf(stderr, "session: %s\n", dumpAllowed));
+        return 1;
+    }
+    if (openLink) {
+        EndLinkTest();
+    }
+    if (linkFault != nullptr) {
+        static_cast<void>(std::fprintf(stderr, "session: %s\n", linkFault));
         return 1;
     }
     if (!sessionOk) {
