@@ -15,8 +15,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <vector>
 
 #include <fcntl.h>
@@ -53,23 +55,27 @@ bool StartDetached(const QString &program, const QByteArray &argument)
 {
     std::vector<QByteArray> argumentBytes{QFile::encodeName(program), argument};
     std::vector<char *> arguments;
+    arguments.reserve(argumentBytes.size() + 1);
     for (QByteArray &bytes : argumentBytes) {
         arguments.push_back(bytes.data());
     }
     arguments.push_back(nullptr);
+    const QStringList environment = UserEnvironment::Variables().toStringList();
     std::vector<QByteArray> variableBytes;
-    for (const QString &variable : UserEnvironment::Variables().toStringList()) {
+    variableBytes.reserve(static_cast<std::size_t>(environment.size()));
+    for (const QString &variable : environment) {
         variableBytes.push_back(variable.toLocal8Bit());
     }
     std::vector<char *> variables;
+    variables.reserve(variableBytes.size() + 1);
     for (QByteArray &bytes : variableBytes) {
         variables.push_back(bytes.data());
     }
     variables.push_back(nullptr);
 
     // The grandchild writes exec's error here; the end closes at a successful exec.
-    int failure[2] = {-1, -1};
-    if (pipe2(failure, O_CLOEXEC) != 0) {
+    std::array<int, 2> failure = {-1, -1};
+    if (pipe2(failure.data(), O_CLOEXEC) != 0) {
         return false;
     }
     const pid_t child = fork();

@@ -12,6 +12,8 @@ class TStyleReaderTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // NOLINTBEGIN(modernize-raw-string-literal): moc cannot read a file whose raw strings
+    // hold braces, and these hold JSON.
     void carbonReadsAsWritten()
     {
         QFile file(QStringLiteral(QUORVANE_STYLES_DIR "/Carbon.json"));
@@ -85,6 +87,7 @@ private slots:
         QFETCH(QByteArray, json);
         QVERIFY(!StyleReader::ReadStyle(json).has_value());
     }
+    // NOLINTEND(modernize-raw-string-literal)
 };
 
 QTEST_APPLESS_MAIN(TStyleReaderTest)

@@ -136,7 +136,7 @@ void EndLinkTest()
 
 // check-link.sh sets the test up and reads the record.
 void PrepareLinkTest() {}
-const char *LinkRecordFault(const QString &)
+const char *LinkRecordFault(const QString & /*record*/)
 {
     return nullptr;
 }
