@@ -134,7 +134,8 @@ public:
             starting_ = false;
             held.swap(held_);
         }
-        previous_ = qInstallMessageHandler(&TStartupMessages::PassOnEscaped);
+        // What this replaces is Handle; previous_ stays the handler before it.
+        static_cast<void>(qInstallMessageHandler(&TStartupMessages::PassOnEscaped));
         for (const THeld &message : held) {
             const QMessageLogContext context(message.file.constData(), message.line,
                                              message.function.constData(),

@@ -165,6 +165,11 @@ int main(int argc, char *argv[])
     const char *linkFault = nullptr;
     const int status = RunQuorvane(argc, argv, [&](TfrmMain &frmMain) {
         dumpAllowed = DumpAllowed();
+        // Outside text in a message once the window is up (check-session.sh looks for it,
+        // escaped, on standard error).
+        if (qEnvironmentVariableIsSet("QUORVANE_SESSION_SAYS")) {
+            qWarning("session says: %s", qPrintable(qEnvironmentVariable("QUORVANE_SESSION_SAYS")));
+        }
         if (openLink) {
             QTest::mouseClick(frmMain.RzURLLabel1, Qt::LeftButton);
             const QString record = qEnvironmentVariable("QUORVANE_LINK_RECORD");
