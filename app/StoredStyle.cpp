@@ -124,6 +124,21 @@ QString PaletteKey(const QPalette &palette)
     return key;
 }
 
+// One palette object for each set of colours, for the base style: Fusion keeps its button
+// drawings in the pixmap cache under the palette object too, and each new message box's button
+// (its palette a copy of the same colours) added a picture never drawn again, until the cache
+// was full. Grows with the sets of colours drawn, which are few. The user-interface thread's.
+const QPalette &SharedPalette(const QPalette &palette)
+{
+    static QHash<QString, QPalette> shared;
+    const QString key = PaletteKey(palette);
+    auto found = shared.find(key);
+    if (found == shared.end()) {
+        found = shared.insert(key, palette);
+    }
+    return *found;
+}
+
 // What a style drawing depends on beyond its own options: the size, state, colours and
 // direction, and the painter's font (the text of a caption is drawn in it).
 QString DrawingKey(const char *element, const QStyleOption &option, const QPainter &painter)
@@ -163,6 +178,15 @@ public:
         }
         if (element == PE_FrameFocusRect && description_.focusFrame.isValid()) {
             DrawFocusMark(option, painter);
+            return;
+        }
+        const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+        if (element == PE_PanelButtonCommand && button != nullptr &&
+            QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            QStyleOptionButton shared = *button;
+            shared.palette = SharedPalette(button->palette);
+            QProxyStyle::drawPrimitive(element, &shared, painter, widget);
+            DrawEdge(element, option, painter);
             return;
         }
         if (DrawsEdgeOver(element)) {

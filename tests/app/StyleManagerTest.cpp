@@ -12,6 +12,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmapCache>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionGroupBox>
@@ -341,6 +343,35 @@ private slots:
         QCOMPARE(form.edtPassword->palette().color(QPalette::Base),
                  QApplication::palette().color(QPalette::ToolTipBase));
         QCOMPARE(form.RzURLLabel1->palette().color(QPalette::WindowText), QColor(Qt::white));
+    }
+
+    // The base style keeps its button drawings in the pixmap cache under the palette object
+    // too: a box's button with a palette of its own in the same colours must find the picture
+    // the last one left. Each 700-pixel button is a 1.9 MB picture, so five new ones would
+    // push the oldest entry out of the cache's 10 MB.
+    void carbonButtonsOfTheSameColoursShareTheirPicture()
+    {
+        QPixmapCache::clear();
+        QPixmapCache::setCacheLimit(10240);
+        const auto drawAnew = [] {
+            QWidget window;
+            window.resize(720, 720);
+            auto *button = new QPushButton(QStringLiteral("OK"), &window);
+            button->setGeometry(0, 0, 700, 700);
+            QPalette own = QApplication::palette();
+            own.setColor(QPalette::Button, QApplication::palette().color(QPalette::Button));
+            button->setPalette(own);
+            static_cast<void>(window.grab());
+        };
+        drawAnew();
+        QPixmap marker(4, 4);
+        marker.fill(Qt::magenta);
+        QVERIFY(QPixmapCache::insert(QStringLiteral("quorvane-test-marker"), marker));
+        for (int window = 0; window < 8; ++window) {
+            drawAnew();
+        }
+        QPixmap found;
+        QVERIFY(QPixmapCache::find(QStringLiteral("quorvane-test-marker"), &found));
     }
 
     // A window made anew (every Copy's message box) brings palettes of its own in the colours
