@@ -6,13 +6,9 @@
 #include "UserEnvironment.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFile>
-#include <QObject>
 #include <QStandardPaths>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 
 #include <array>
@@ -115,51 +111,16 @@ bool StartDetached(const QString &program, const QByteArray &argument)
     return started && got == 0;
 }
 
-// The receiver QDesktopServices calls for the program's web addresses.
-class TLinkOpener : public QObject {
-    Q_OBJECT
-
-public:
-    explicit TLinkOpener(QObject *parent) : QObject(parent)
-    {
-        for (const QString &scheme : Schemes()) {
-            QDesktopServices::setUrlHandler(scheme, this, "Open");
-        }
-    }
-    ~TLinkOpener() override
-    {
-        for (const QString &scheme : Schemes()) {
-            QDesktopServices::unsetUrlHandler(scheme);
-        }
-    }
-    TLinkOpener(const TLinkOpener &) = delete;
-    TLinkOpener &operator=(const TLinkOpener &) = delete;
-    TLinkOpener(TLinkOpener &&) = delete;
-    TLinkOpener &operator=(TLinkOpener &&) = delete;
-
-    // Nothing is said when no browser can be started: the link shows nothing either.
-    Q_INVOKABLE void Open(const QUrl &url) const
-    {
-        const QString browser = FindBrowser(UserEnvironment::Variables());
-        if (!browser.isEmpty()) {
-            static_cast<void>(StartDetached(browser, url.toEncoded()));
-        }
-    }
-
-private:
-    static QStringList Schemes() { return {QStringLiteral("http"), QStringLiteral("https")}; }
-};
-
 } // namespace
 
-namespace LinkOpener {
+namespace LinkOpener::Detail {
 
-void Install()
+void Open(const QUrl &url)
 {
-    // Owned by the application object, which outlives every click.
-    static_cast<void>(new TLinkOpener(QCoreApplication::instance()));
+    const QString browser = FindBrowser(UserEnvironment::Variables());
+    if (!browser.isEmpty()) {
+        static_cast<void>(StartDetached(browser, url.toEncoded()));
+    }
 }
 
-} // namespace LinkOpener
-
-#include "LinkOpener_xdg.moc"
+} // namespace LinkOpener::Detail
