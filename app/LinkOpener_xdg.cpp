@@ -89,7 +89,8 @@ bool StartDetached(const QString &program, const QByteArray &argument)
         if (grandchild == 0) {
             execve(arguments[0], arguments.data(), variables.data());
             const int error = errno;
-            static_cast<void>(write(failure[1], &error, sizeof error));
+            // Nothing more can be done if even this fails: the program sees a start then.
+            [[maybe_unused]] const ssize_t told = write(failure[1], &error, sizeof error);
             _exit(127);
         }
         _exit(grandchild > 0 ? 0 : 1);
