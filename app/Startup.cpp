@@ -4,9 +4,13 @@
 #include "Application.h"
 #include "FormFont.h"
 #include "FormMain.h"
+#include "LinkOpener.h"
 #include "ProcessGuard.h"
+#include "RuntimeFolderAside.h"
 #include "StoredPictures.h"
 #include "StyleManager.h"
+#include "UserEnvironment.h"
+#include "UserText.h"
 #include "WaylandFixedSize.h"
 #include "WindowPlacement.h"
 
@@ -18,16 +22,16 @@
 #include <QString>
 #include <QTimer>
 
-#include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -68,7 +72,11 @@ QIcon ApplicationIcon(qreal pixelRatio)
 // Without a session bus, Qt's accessibility bridge asks libdbus for one, and libdbus starts
 // dbus-launch to make one: a program started by ours. With no bus address given and no bus at
 // the place systemd user sessions put it, there is no bus to find, so the search is turned off
-// ("disabled:"); accessibility loses nothing. With a bus present nothing changes.
+// ("disabled:"); accessibility loses nothing. With a bus present nothing changes. The cause is
+// in no Qt version alone: the bridge's DBusConnection constructor
+// (src/gui/accessible/linux/dbusconnection.cpp) calls QDBusConnection::sessionBus(), and
+// libdbus's autolaunch does the rest; check-session.sh's X11 runs are its test. A program the
+// program starts gets the user's own value back (UserEnvironment).
 void KeepFromStartingBus()
 {
     if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
@@ -83,109 +91,38 @@ void KeepFromStartingBus()
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
-// True while the application object starts with no usable runtime folder (TRuntimeFolderAside).
-std::atomic<bool> runtimeFolderIsAside{false};
-
-// A runtime folder Qt takes as it is: a folder, not a link, of our user, open to nobody else.
-bool IsUsableRuntimeFolder(const QByteArray &path)
-{
-    struct stat folder = {};
-    return path.startsWith('/') && lstat(path.constData(), &folder) == 0 &&
-           S_ISDIR(folder.st_mode) && folder.st_uid == geteuid() && (folder.st_mode & 0777) == 0700;
-}
-
-// While the application object starts, Qt 6.4 looks into the runtime folder ($XDG_RUNTIME_DIR)
-// for the sign of a Flatpak sandbox. With the variable unset, or naming no usable folder, it
-// makes $TMPDIR/runtime-<user> instead and says so on standard error; a folder the variable
-// names that does not exist, it makes. The program writes nothing in a normal run, so for that
-// start, and only when there is no usable runtime folder, the temporary folder is /dev/null,
-// where no folder can be made, a variable that names nothing is set aside, and Qt's words about
-// the folder are not passed on. Afterwards the environment is as it was.
-class TRuntimeFolderAside {
-public:
-    TRuntimeFolderAside()
-    {
-        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-        if (IsUsableRuntimeFolder(runtime)) {
-            return;
-        }
-        struct stat folder = {};
-        setAside_ = !runtime.isEmpty() && lstat(runtime.constData(), &folder) != 0;
-        if (setAside_) {
-            runtime_ = runtime;
-            qunsetenv("XDG_RUNTIME_DIR");
-        }
-        hadTemporary_ = qEnvironmentVariableIsSet("TMPDIR");
-        temporary_ = qgetenv("TMPDIR");
-        qputenv("TMPDIR", "/dev/null");
-        active_ = true;
-        runtimeFolderIsAside = true;
-    }
-    ~TRuntimeFolderAside() { End(); }
-    TRuntimeFolderAside(const TRuntimeFolderAside &) = delete;
-    TRuntimeFolderAside &operator=(const TRuntimeFolderAside &) = delete;
-    TRuntimeFolderAside(TRuntimeFolderAside &&) = delete;
-    TRuntimeFolderAside &operator=(TRuntimeFolderAside &&) = delete;
-
-    // The application object has started: the environment as it was.
-    void End()
-    {
-        if (!active_) {
-            return;
-        }
-        active_ = false;
-        runtimeFolderIsAside = false;
-        if (hadTemporary_) {
-            qputenv("TMPDIR", temporary_);
-        } else {
-            qunsetenv("TMPDIR");
-        }
-        if (setAside_) {
-            qputenv("XDG_RUNTIME_DIR", runtime_);
-        }
-    }
-
-    // Whether text is Qt's word about the runtime folder said while it is set aside.
-    static bool AboutIt(const QString &text)
-    {
-        return runtimeFolderIsAside && text.startsWith(QLatin1String("QStandardPaths: "));
-    }
-
-private:
-    bool active_ = false;
-    bool setAside_ = false;
-    bool hadTemporary_ = false;
-    QByteArray runtime_;
-    QByteArray temporary_;
-};
-
 #else
 
 void KeepFromStartingBus() {}
 
-// Other systems have no runtime folder to make.
-class TRuntimeFolderAside {
-public:
-    void End() {}
-    static bool AboutIt(const QString &) { return false; }
-};
-
 #endif
+
+// Outside text in a message (DISPLAY in "could not connect to display ...", a file name) with
+// the command line's escapes: control characters and bytes that are not UTF-8 as \xNN, so
+// that nothing printed can drive the terminal or start a line of its own.
+QString Escaped(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return QString::fromStdString(UserText::Escaped(
+        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))));
+}
 
 // Until the main window is up, Qt's messages are held back. A fatal one then means the program
 // could not start (no display, no platform plugin): that is not a crash, so it ends with the
 // reason on one line and status 1, and no crash report. Once the window is up the held messages
-// go out as usual, and a fatal message is a crash again.
+// go out as usual, and a fatal message is a crash again. Every message the program prints is
+// escaped (Escaped).
 class TStartupMessages {
 public:
-    TStartupMessages() : previous_(qInstallMessageHandler(&TStartupMessages::Handle)) {}
+    TStartupMessages() { previous_ = qInstallMessageHandler(&TStartupMessages::Handle); }
     ~TStartupMessages() { Started(); }
     TStartupMessages(const TStartupMessages &) = delete;
     TStartupMessages &operator=(const TStartupMessages &) = delete;
     TStartupMessages(TStartupMessages &&) = delete;
     TStartupMessages &operator=(TStartupMessages &&) = delete;
 
-    // The window is up: the held messages go out, and later ones as if this never was.
+    // The window is up: the held messages go out, and later ones as they would without this,
+    // escaped.
     void Started()
     {
         std::vector<THeld> held;
@@ -197,7 +134,8 @@ public:
             starting_ = false;
             held.swap(held_);
         }
-        qInstallMessageHandler(previous_);
+        // What this replaces is Handle; previous_ stays the handler before it.
+        static_cast<void>(qInstallMessageHandler(&TStartupMessages::PassOnEscaped));
         for (const THeld &message : held) {
             const QMessageLogContext context(message.file.constData(), message.line,
                                              message.function.constData(),
@@ -218,9 +156,6 @@ private:
 
     static void Handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
-        if (TRuntimeFolderAside::AboutIt(text)) {
-            return;
-        }
         if (type != QtFatalMsg) {
             const std::lock_guard lock(mutex_);
             held_.push_back(
@@ -239,35 +174,46 @@ private:
                 }
             }
         }
-        const QByteArray line = "quorvane: " + reason.trimmed().toLocal8Bit() + '\n';
+        const QByteArray line = "quorvane: " + Escaped(reason.trimmed()).toLocal8Bit() + '\n';
         static_cast<void>(std::fputs(line.constData(), stderr));
         static_cast<void>(std::fflush(stderr));
         std::_Exit(1);
     }
 
+    // Every later message, as the handler before this one would give it, escaped.
+    static void PassOnEscaped(QtMsgType type, const QMessageLogContext &context,
+                              const QString &text)
+    {
+        previous_(type, context, Escaped(text));
+    }
+
     static inline std::mutex mutex_;
     static inline std::vector<THeld> held_;
     static inline bool starting_ = true;
-    QtMessageHandler previous_;
+    static inline QtMessageHandler previous_ = nullptr;
 };
 
 } // namespace
 
 int RunQuorvane(int &argc, char **argv, const std::function<void(TfrmMain &)> &whenShown)
 {
+    // Before anything is changed for the program itself: what a program it starts gets back.
+    UserEnvironment::Remember();
     // Before the window can hold a password: no dump of the process after a fatal fault.
     static_cast<void>(ProcessGuard::TurnOffCoreDumps());
     KeepFromStartingBus();
     TStartupMessages startupMessages;
-    TRuntimeFolderAside runtimeFolderAside;
+    RuntimeFolderAside::Begin();
     TApplication application(argc, argv);
-    runtimeFolderAside.End();
+    RuntimeFolderAside::End();
 
     TApplication::setApplicationName(QStringLiteral("Quorvane"));
     TApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
     TApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
     // Ties the window to its menu entry and icon on Wayland and in docks.
     TApplication::setDesktopFileName(QStringLiteral("org.quorvane.Quorvane"));
+    // Before any link can be clicked.
+    LinkOpener::Install();
     // Before any window is shown: on Wayland the compositor may size even a fixed-size window.
     WaylandFixedSize::Install();
     // The result does not matter: without the style the program works in the default look.

@@ -200,27 +200,31 @@ std::optional<std::int32_t> ParseNumber(std::u16string_view text)
 
 std::string Quoted(std::string_view text)
 {
+    return '\'' + Escaped(text) + '\'';
+}
+
+std::string Escaped(std::string_view text)
+{
     constexpr std::string_view kHex = "0123456789abcdef";
-    std::string quoted = "'";
+    std::string escaped;
     for (std::size_t at = 0; at < text.size();) {
         char32_t codePoint = 0;
         const std::size_t length = Utf8Sequence(text, at, codePoint);
         const bool control = codePoint < 0x20 || (codePoint >= 0x7f && codePoint <= 0x9f);
         if (length != 0 && !control) {
-            quoted += text.substr(at, length);
+            escaped += text.substr(at, length);
             at += length;
             continue;
         }
         for (std::size_t k = 0; k < std::max<std::size_t>(length, 1); ++k) {
             const auto byte = static_cast<unsigned char>(text[at + k]);
-            quoted += "\\x";
-            quoted += kHex[byte >> 4U];
-            quoted += kHex[byte & 0x0fU];
+            escaped += "\\x";
+            escaped += kHex[byte >> 4U];
+            escaped += kHex[byte & 0x0fU];
         }
         at += std::max<std::size_t>(length, 1);
     }
-    quoted += '\'';
-    return quoted;
+    return escaped;
 }
 
 } // namespace UserText

@@ -43,4 +43,8 @@ std::optional<std::int32_t> ParseNumber(std::u16string_view text);
 // the terminal; every other character is kept as it is.
 std::string Quoted(std::string_view text);
 
+// The same text with the same escapes, without the quotes: for text from outside (an
+// environment variable in a toolkit's message) inside a message of the program's own.
+std::string Escaped(std::string_view text);
+
 } // namespace UserText

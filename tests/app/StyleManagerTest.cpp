@@ -5,12 +5,15 @@
 #include "StyleManager.h"
 #include "FormMain.h"
 #include "MessageBoxAnswerer.h"
+#include "StoredStyle.h"
 
 #include <QApplication>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmapCache>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionGroupBox>
@@ -340,6 +343,85 @@ private slots:
         QCOMPARE(form.edtPassword->palette().color(QPalette::Base),
                  QApplication::palette().color(QPalette::ToolTipBase));
         QCOMPARE(form.RzURLLabel1->palette().color(QPalette::WindowText), QColor(Qt::white));
+    }
+
+    // The base style keeps its button drawings in the pixmap cache under the palette object
+    // too: a box's button with a palette of its own in the same colours must find the picture
+    // the last one left. Each 700-pixel button is a 1.9 MB picture, so five new ones would
+    // push the oldest entry out of the cache's 10 MB.
+    void carbonButtonsOfTheSameColoursShareTheirPicture()
+    {
+        QPixmapCache::clear();
+        QPixmapCache::setCacheLimit(10240);
+        const auto drawAnew = [] {
+            QWidget window;
+            window.resize(720, 720);
+            auto *button = new QPushButton(QStringLiteral("OK"), &window);
+            button->setGeometry(0, 0, 700, 700);
+            QPalette own = QApplication::palette();
+            own.setColor(QPalette::Button, QApplication::palette().color(QPalette::Button));
+            button->setPalette(own);
+            static_cast<void>(window.grab());
+        };
+        drawAnew();
+        QPixmap marker(4, 4);
+        marker.fill(Qt::magenta);
+        QVERIFY(QPixmapCache::insert(QStringLiteral("quorvane-test-marker"), marker));
+        for (int window = 0; window < 8; ++window) {
+            drawAnew();
+        }
+        QPixmap found;
+        QVERIFY(QPixmapCache::find(QStringLiteral("quorvane-test-marker"), &found));
+    }
+
+    // A window made anew (every Copy's message box) brings palettes of its own in the colours
+    // of the last one: its drawings are those already kept, and nothing new is remembered. Kept
+    // by the palette's identity, each such window filled the pixmap cache with pictures never
+    // drawn again, 15 kB a box up to the cache's 10 MB. Real Copy cycles keep nothing new either.
+    void carbonKeepsNothingNewForWindowsOfTheSameColours()
+    {
+        const auto drawAnew = [] {
+            QWidget window;
+            window.resize(300, 120);
+            auto *box = new QGroupBox(QStringLiteral("Your New Password"), &window);
+            box->setGeometry(6, 6, 265, 61);
+            auto *field = new QLineEdit(&window);
+            field->setGeometry(6, 80, 175, 23);
+            // The same colours, in palettes of their own.
+            for (QWidget *control : std::initializer_list<QWidget *>{box, field}) {
+                QPalette own = QApplication::palette();
+                own.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+                control->setPalette(own);
+            }
+            static_cast<void>(window.grab());
+            static_cast<void>(window.grab());
+        };
+        drawAnew();
+        const int remembered = StoredStyle::DrawingsRemembered();
+        QVERIFY(remembered > 0);
+        for (int window = 0; window < 10; ++window) {
+            drawAnew();
+        }
+        QCOMPARE(StoredStyle::DrawingsRemembered(), remembered);
+
+        TfrmMain form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        TMessageBoxAnswerer answerer;
+        const auto copyWithItsBox = [&form] {
+            QTest::mouseClick(form.btnGeneratePassword, Qt::LeftButton);
+            QTest::mouseClick(form.btnCopy, Qt::LeftButton);
+            form.repaint();
+        };
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            copyWithItsBox();
+        }
+        const int afterFirstBoxes = StoredStyle::DrawingsRemembered();
+        for (int cycle = 0; cycle < 20; ++cycle) {
+            copyWithItsBox();
+        }
+        QCOMPARE(answerer.seen.size(), 23);
+        QCOMPARE(StoredStyle::DrawingsRemembered(), afterFirstBoxes);
     }
 };
 

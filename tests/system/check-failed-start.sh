@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Starts the program where it cannot start (no display, a display that does not exist, a
-# platform plugin that does not exist) and fails unless each run ends with status 1 and one
-# line on standard error, and writes no crash report: a failed start is not a crash.
+# Starts the program where it cannot start (no display, a display that does not exist, one
+# whose name carries terminal escapes, a platform plugin that does not exist) and fails unless
+# each run ends with status 1 and one line on standard error, with every control character
+# of outside text escaped as the command line escapes it, and writes no crash report: a failed
+# start is not a crash.
 #   check-failed-start.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -32,6 +34,12 @@ check() {
         echo "check-failed-start: $name: $lines lines on standard error, not one" >&2
         status=1
     fi
+    # Nothing but the line's end may be a control character: outside text comes as \xNN.
+    if LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$home/stderr"); then
+        od -c "$home/stderr" >&2
+        echo "check-failed-start: $name: a control character reached standard error" >&2
+        status=1
+    fi
     if [[ -e "$home/state" ]]; then
         find "$home/state" >&2
         echo "check-failed-start: $name: a crash report was written" >&2
@@ -42,5 +50,10 @@ check() {
 
 check no-display QT_QPA_PLATFORM=xcb "$program"
 check display-that-does-not-exist QT_QPA_PLATFORM=xcb "$program" -display :999
+check display-with-escapes QT_QPA_PLATFORM=xcb DISPLAY=$'\e[31m::junk' "$program"
+if ! grep -qF 'display \x1b[31m::junk' "$scratch/display-with-escapes/stderr"; then
+    echo "check-failed-start: display-with-escapes: the display's name is not shown escaped" >&2
+    status=1
+fi
 check platform-that-does-not-exist "$program" -platform nosuch
 exit $status

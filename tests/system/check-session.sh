@@ -76,7 +76,14 @@ run_session() {
     fi
 }
 
-run_session offscreen "$scratch/offscreen.log" runtime
+# A message with outside text after the window is up reaches standard error, escaped.
+run_session offscreen "$scratch/offscreen.log" runtime QUORVANE_SESSION_SAYS=$'outside \e[31mtext'
+if ! grep -qF 'session says: outside \x1b[31mtext' "$scratch/offscreen.log.stderr" ||
+    LC_ALL=C grep -q $'\e' "$scratch/offscreen.log.stderr"; then
+    cat -v "$scratch/offscreen.log.stderr" >&2
+    echo "check-session: a message once the window is up did not reach stderr escaped" >&2
+    status=1
+fi
 
 # On a real X server the toolkit's accessibility bridge looks for a session bus, which the
 # offscreen platform never does: the same session on a private Xvfb.
