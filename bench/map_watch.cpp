@@ -30,18 +30,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -50,6 +47,7 @@ namespace {
 using WatchCommon::EndProgram;
 using WatchCommon::IgnoreXError;
 using WatchCommon::NowMicroseconds;
+using WatchCommon::PeakWhileStopped;
 using WatchCommon::StartProgram;
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -127,44 +125,6 @@ bool IsProgramWindow(Display *display, const Atoms &atoms, const XMapEvent &map,
         return false;
     }
     return !title || WindowTitle(display, atoms, map.window) == *title;
-}
-
-std::optional<long long> PeakResidentKib(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    constexpr std::string_view kKey = "VmHWM:";
-    while (std::getline(status, line)) {
-        if (line.compare(0, kKey.size(), kKey) != 0) {
-            continue;
-        }
-        const auto first = line.find_first_of("0123456789");
-        if (first == std::string::npos) {
-            return std::nullopt;
-        }
-        long long kib = 0;
-        const char *begin = line.data() + first;
-        if (std::from_chars(begin, line.data() + line.size(), kib).ec != std::errc{}) {
-            return std::nullopt;
-        }
-        return kib;
-    }
-    return std::nullopt;
-}
-
-// Stops the program, reads its VmHWM and lets it go on. Nothing when it is no longer running.
-std::optional<long long> PeakWhileStopped(pid_t pid)
-{
-    kill(pid, SIGSTOP);
-    int status = 0;
-    while (waitpid(pid, &status, WUNTRACED) < 0 && errno == EINTR) {
-    }
-    if (!WIFSTOPPED(status)) {
-        return std::nullopt;
-    }
-    const auto peak = PeakResidentKib(pid);
-    kill(pid, SIGCONT);
-    return peak;
 }
 
 int Fail(const std::string &message)
