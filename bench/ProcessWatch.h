@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// What the watchers of bench/ share whatever the display: a monotonic clock, the start and end of
-// the program they watch, and its peak resident memory read while it is stopped.
+// What the watchers of bench/ share whatever the display: their command line, a monotonic clock,
+// the start and end of the program they watch, and its peak resident memory read while it is
+// stopped.
 #pragma once
+
+#include "CommandOptions.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -18,9 +21,43 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace WatchCommon {
+
+// [--title TITLE] [--timeout-ms N] [--stderr FILE] -- PROGRAM [ARGUMENT...]
+struct Options {
+    std::optional<std::string> title;
+    std::int64_t timeoutMs = 20'000;
+    std::string stderrPath = "/dev/null";
+    std::vector<char *> command;
+};
+
+// Reads the command line above, --title only where `withTitle`; nothing when it is not that.
+inline std::optional<Options> ParseOptions(int argc, char **argv, bool withTitle)
+{
+    Options options;
+    const auto take = [&options](std::string_view name, std::string_view value) {
+        if (name == "title") {
+            options.title = std::string(value);
+            return true;
+        }
+        if (name == "stderr") {
+            options.stderrPath = std::string(value);
+            return true;
+        }
+        return CommandOptions::ParseWhole<std::int64_t>(value, 1, options.timeoutMs);
+    };
+    auto command = withTitle
+                       ? CommandOptions::Parse(argc, argv, {"title", "stderr", "timeout-ms"}, take)
+                       : CommandOptions::Parse(argc, argv, {"stderr", "timeout-ms"}, take);
+    if (!command) {
+        return std::nullopt;
+    }
+    options.command = std::move(*command);
+    return options;
+}
 
 inline std::int64_t NowMicroseconds()
 {

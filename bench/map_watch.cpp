@@ -17,7 +17,6 @@
 // program is stopped while its VmHWM is read; the stopped time is not counted. Then it is ended
 // with SIGTERM (SIGKILL if it has not gone within two seconds) and reaped. Times come from
 // CLOCK_MONOTONIC.
-#include "CommandOptions.h"
 #include "WatchCommon.h"
 
 #include <X11/Xlib.h>
@@ -140,40 +139,11 @@ int Usage()
     return 2;
 }
 
-struct Options {
-    std::optional<std::string> title;
-    std::int64_t timeoutMs = 20'000;
-    std::string stderrPath = "/dev/null";
-    std::vector<char *> command;
-};
-
-std::optional<Options> ParseOptions(int argc, char **argv)
-{
-    Options options;
-    const auto take = [&options](std::string_view name, std::string_view value) {
-        if (name == "title") {
-            options.title = std::string(value);
-            return true;
-        }
-        if (name == "stderr") {
-            options.stderrPath = std::string(value);
-            return true;
-        }
-        return CommandOptions::ParseWhole<std::int64_t>(value, 1, options.timeoutMs);
-    };
-    auto command = CommandOptions::Parse(argc, argv, {"title", "stderr", "timeout-ms"}, take);
-    if (!command) {
-        return std::nullopt;
-    }
-    options.command = std::move(*command);
-    return options;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    const auto options = ParseOptions(argc, argv);
+    const auto options = WatchCommon::ParseOptions(argc, argv, true);
     if (!options) {
         return Usage();
     }

@@ -18,7 +18,6 @@
 // while its VmHWM and its mappings are read, and ended with SIGTERM (SIGKILL if it has not gone
 // within two seconds). Whatever else the program writes to standard error goes to FILE. Times
 // come from CLOCK_MONOTONIC.
-#include "CommandOptions.h"
 #include "ProcessWatch.h"
 
 #include <fcntl.h>
@@ -59,30 +58,6 @@ int Usage()
     std::cerr << "usage: bench_wayland_watch [--timeout-ms N] [--stderr FILE] -- PROGRAM "
                  "[ARGUMENT...]\n";
     return 2;
-}
-
-struct Options {
-    std::int64_t timeoutMs = 20'000;
-    std::string stderrPath = "/dev/null";
-    std::vector<char *> command;
-};
-
-std::optional<Options> ParseOptions(int argc, char **argv)
-{
-    Options options;
-    const auto take = [&options](std::string_view name, std::string_view value) {
-        if (name == "stderr") {
-            options.stderrPath = std::string(value);
-            return true;
-        }
-        return CommandOptions::ParseWhole<std::int64_t>(value, 1, options.timeoutMs);
-    };
-    auto command = CommandOptions::Parse(argc, argv, {"stderr", "timeout-ms"}, take);
-    if (!command) {
-        return std::nullopt;
-    }
-    options.command = std::move(*command);
-    return options;
 }
 
 // The object id after `prefix` in `text` ("wl_surface@" in "wl_surface@7.commit()": 7), or 0.
@@ -162,7 +137,7 @@ std::string GraphicsDrivers(pid_t pid)
 
 int main(int argc, char *argv[])
 {
-    const auto options = ParseOptions(argc, argv);
+    const auto options = WatchCommon::ParseOptions(argc, argv, false);
     if (!options) {
         return Usage();
     }
