@@ -32,7 +32,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
