@@ -9,7 +9,10 @@
 // paint, after the map, and the window's time to its map would not include them.
 //
 // With --field a line edit stands between them, and each click on the button gives it a new
-// text of 16 characters: the floor for a click that changes a field's text, as Generate does.
+// text of 12 characters: the floor for a click that changes a field's text, as Generate does.
+// The field has the password field's size (175 x 23) and the button Generate's height (23), so
+// that a click repaints as much as quorvane's and neither moves with the font's height: the
+// field is at 11, 161 and the button at 11, 190 (334 x 23) in the window.
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,10 +33,12 @@ int main(int argc, char *argv[])
     auto *button = new QPushButton(QStringLiteral("Press"));
     if (QApplication::arguments().contains(QStringLiteral("--field"))) {
         auto *field = new QLineEdit;
+        field->setFixedSize(175, 23);
+        button->setFixedHeight(23);
         layout->addWidget(field);
         QObject::connect(
             button, &QPushButton::clicked, field, [field, clicks = qulonglong{0}]() mutable {
-                field->setText(QStringLiteral("%1").arg(++clicks, 16, 10, QLatin1Char('0')));
+                field->setText(QStringLiteral("%1").arg(++clicks, 12, 10, QLatin1Char('0')));
             });
     }
     layout->addWidget(button);

@@ -4,11 +4,13 @@
 // touches a given rectangle of that window, over many clicks.
 //
 //   bench_click_watch --click X,Y --target X,Y,W,H [--clicks N] [--warmup N] [--stderr FILE]
-//                     -- PROGRAM [ARGUMENT...]
+//                     [--samples FILE] -- PROGRAM [ARGUMENT...]
 //
 // X, Y, W and H are pixels of the main window. Prints "clicks=N median_us=X p99_us=Y" and exits
-// 0; any failure (no display, no XTest or DAMAGE extension, the program ending, no window, a
-// click that never shows within two seconds) exits 1 with a message on stderr.
+// 0; with --samples it also appends each click's latency in microseconds to FILE, one a line, so
+// that rounds of clicks on two programs taken in turn can be summed up together. Any failure (no
+// display, no XTest or DAMAGE extension, the program ending, no window, a click that never shows
+// within two seconds) exits 1 with a message on stderr.
 //
 // The main window is the first top-level, not override-redirect window the program maps (its
 // _NET_WM_PID, where set, is the program's). Its damage is reported rectangle by rectangle, so
@@ -36,6 +38,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -65,7 +68,7 @@ int Fail(const std::string &message)
 int Usage()
 {
     std::cerr << "usage: bench_click_watch --click X,Y --target X,Y,W,H [--clicks N] [--warmup N] "
-                 "[--stderr FILE] -- PROGRAM [ARGUMENT...]\n";
+                 "[--stderr FILE] [--samples FILE] -- PROGRAM [ARGUMENT...]\n";
     return 2;
 }
 
@@ -103,6 +106,7 @@ struct Options {
     int clicks = 1000;
     int warmup = 20;
     std::string stderrPath = "/dev/null";
+    std::string samplesPath; // empty: none written
     std::vector<char *> command;
 };
 
@@ -139,11 +143,11 @@ std::optional<Options> ParseOptions(int argc, char **argv)
         if (name == "warmup") {
             return CommandOptions::ParseWhole(value, 0, options.warmup);
         }
-        options.stderrPath = std::string(value);
+        (name == "stderr" ? options.stderrPath : options.samplesPath) = std::string(value);
         return true;
     };
-    auto command =
-        CommandOptions::Parse(argc, argv, {"click", "target", "clicks", "warmup", "stderr"}, take);
+    auto command = CommandOptions::Parse(
+        argc, argv, {"click", "target", "clicks", "warmup", "stderr", "samples"}, take);
     if (!command || !click || !target) {
         return std::nullopt;
     }
@@ -354,6 +358,15 @@ int main(int argc, char *argv[])
     EndProgram(pid);
     XCloseDisplay(display);
 
+    if (!options->samplesPath.empty()) {
+        std::ofstream samples(options->samplesPath, std::ios::app);
+        for (const double latency : latencies) {
+            samples << latency << '\n';
+        }
+        if (!samples.flush()) {
+            return Fail("cannot write " + options->samplesPath);
+        }
+    }
     PrintClickLatencies(std::move(latencies));
     return 0;
 }

@@ -17,7 +17,6 @@
 // program is stopped while its VmHWM is read; the stopped time is not counted. Then it is ended
 // with SIGTERM (SIGKILL if it has not gone within two seconds) and reaped. Times come from
 // CLOCK_MONOTONIC.
-#include "CommandOptions.h"
 #include "WatchCommon.h"
 
 #include <X11/Xlib.h>
@@ -30,18 +29,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -50,6 +46,7 @@ namespace {
 using WatchCommon::EndProgram;
 using WatchCommon::IgnoreXError;
 using WatchCommon::NowMicroseconds;
+using WatchCommon::PeakWhileStopped;
 using WatchCommon::StartProgram;
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -129,44 +126,6 @@ bool IsProgramWindow(Display *display, const Atoms &atoms, const XMapEvent &map,
     return !title || WindowTitle(display, atoms, map.window) == *title;
 }
 
-std::optional<long long> PeakResidentKib(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    constexpr std::string_view kKey = "VmHWM:";
-    while (std::getline(status, line)) {
-        if (line.compare(0, kKey.size(), kKey) != 0) {
-            continue;
-        }
-        const auto first = line.find_first_of("0123456789");
-        if (first == std::string::npos) {
-            return std::nullopt;
-        }
-        long long kib = 0;
-        const char *begin = line.data() + first;
-        if (std::from_chars(begin, line.data() + line.size(), kib).ec != std::errc{}) {
-            return std::nullopt;
-        }
-        return kib;
-    }
-    return std::nullopt;
-}
-
-// Stops the program, reads its VmHWM and lets it go on. Nothing when it is no longer running.
-std::optional<long long> PeakWhileStopped(pid_t pid)
-{
-    kill(pid, SIGSTOP);
-    int status = 0;
-    while (waitpid(pid, &status, WUNTRACED) < 0 && errno == EINTR) {
-    }
-    if (!WIFSTOPPED(status)) {
-        return std::nullopt;
-    }
-    const auto peak = PeakResidentKib(pid);
-    kill(pid, SIGCONT);
-    return peak;
-}
-
 int Fail(const std::string &message)
 {
     std::cerr << "bench_map_watch: " << message << '\n';
@@ -180,40 +139,11 @@ int Usage()
     return 2;
 }
 
-struct Options {
-    std::optional<std::string> title;
-    std::int64_t timeoutMs = 20'000;
-    std::string stderrPath = "/dev/null";
-    std::vector<char *> command;
-};
-
-std::optional<Options> ParseOptions(int argc, char **argv)
-{
-    Options options;
-    const auto take = [&options](std::string_view name, std::string_view value) {
-        if (name == "title") {
-            options.title = std::string(value);
-            return true;
-        }
-        if (name == "stderr") {
-            options.stderrPath = std::string(value);
-            return true;
-        }
-        return CommandOptions::ParseWhole<std::int64_t>(value, 1, options.timeoutMs);
-    };
-    auto command = CommandOptions::Parse(argc, argv, {"title", "stderr", "timeout-ms"}, take);
-    if (!command) {
-        return std::nullopt;
-    }
-    options.command = std::move(*command);
-    return options;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    const auto options = ParseOptions(argc, argv);
+    const auto options = WatchCommon::ParseOptions(argc, argv, true);
     if (!options) {
         return Usage();
     }
