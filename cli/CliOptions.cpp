@@ -5,7 +5,10 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
+#include <string>
+#include <utility>
 
 #ifndef QUORVANE_VERSION
 #error "QUORVANE_VERSION must be defined by the build from the project version"
@@ -314,17 +317,13 @@ TParsedArguments ParseArguments(std::span<const std::string_view> arguments)
 
 std::string HelpText()
 {
-    const std::string length = "  -l, --length N         characters per password, " +
-                               std::to_string(CommonMethods::kMinLength) + " to " +
-                               std::to_string(CommonMethods::kMaxLength) + " (default " +
-                               std::to_string(CommonMethods::kDefaultLength) + ")\n";
-    return R"(Usage: quorvane-cli [OPTION]... [LENGTH [COUNT]]
+    std::string text = R"(Usage: quorvane-cli [OPTION]... [LENGTH [COUNT]]
 Print random passwords, one per line, each character drawn uniformly from the
 operating system's cryptographic random source. Nothing else goes to standard
 output.
 
-)" + length +
-           R"(  -n, --numbers          add the digits 0-9 to the letters
+  -l, --length N         characters per password, {min} to {max} (default {default})
+  -n, --numbers          add the digits 0-9 to the letters
   -s, --symbols          add the symbols !@#$%^*?+=-
   -u, --uppercase-only   letters A-Z only, instead of a-z and A-Z
   -e, --every-class      every password holds at least one character of each
@@ -360,6 +359,14 @@ option or value (then nothing is written to standard output). When the reader
 of a pipe goes away, the program ends quietly: by SIGPIPE, as seq and yes do,
 or on Windows with status 141.
 )";
+    // The length's bounds and default are the window's, filled in where the text names them.
+    for (const auto &[placeholder, value] :
+         {std::pair<std::string_view, std::int32_t>{"{min}", CommonMethods::kMinLength},
+          std::pair<std::string_view, std::int32_t>{"{max}", CommonMethods::kMaxLength},
+          std::pair<std::string_view, std::int32_t>{"{default}", CommonMethods::kDefaultLength}}) {
+        text.replace(text.find(placeholder), placeholder.size(), std::to_string(value));
+    }
+    return text;
 }
 
 std::string VersionText()
