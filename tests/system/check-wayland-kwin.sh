@@ -134,7 +134,7 @@ settled_shot() {
 # before.
 #   full_screen_and_back WHAT
 full_screen_and_back() {
-    local what=$1 before buffer count
+    local what=$1 buffer count
     settled_shot before "$what"
     buffer=$(last_buffer)
     count=$(full_count)
@@ -165,7 +165,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [[ $box == "$form_w "* ]] || fail "the window shows as $box, expected $form_w wide"
-read -r win_w win_h win_x win_y <<<"$box"
+read -r _ win_h win_x win_y <<<"$box"
 title=$((win_h - form_h))
 ((title > 0)) || fail "KWin drew no title bar: the window shows as $box"
 [[ $(last_buffer) == "$form_w $form_h" ]] ||
