@@ -89,10 +89,23 @@ drawn_box() {
         -format '%w %h %[fx:page.x-1] %[fx:page.y-1]' info: 2>/dev/null
 }
 
-# The size of the last buffer the program made, as "W H".
+# The size of the buffer the program attached last, as "W H" (Qt keeps buffers and uses them
+# again).
 last_buffer() {
-    sed -n 's/.*wl_shm_pool@[0-9]*\.create_buffer(new id wl_buffer@[0-9]*, [0-9]*, \([0-9]*\), \([0-9]*\),.*/\1 \2/p' \
-        "$work/program.log" | tail -n 1
+    awk '
+        /wl_shm_pool@[0-9]+\.create_buffer\(new id wl_buffer@/ {
+            split($0, words, /[(), ]+/)
+            for (i = 1; i < length(words); i++) {
+                if (words[i] == "id") { size[words[i + 1]] = words[i + 3] " " words[i + 4] }
+            }
+        }
+        /wl_surface@[0-9]+\.attach\(wl_buffer@/ {
+            split($0, words, /[(), ]+/)
+            for (i = 1; i < length(words); i++) {
+                if (words[i] ~ /\.attach$/) { last = size[words[i + 1]] }
+            }
+        }
+        END { print last }' "$work/program.log"
 }
 
 # Turns full screen on or off for the active window through a KWin script.
