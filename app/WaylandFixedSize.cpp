@@ -1,7 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "WaylandFixedSize.h"
 
-#ifdef QUORVANE_WAYLAND
+#include <QtGlobal>
+
+// What this works around, in Qt's Wayland plugin (qtwayland), as found in Qt 6.4 and still in
+// the later Qt 6 sources read; no Qt bug report is known for it:
+// - QWaylandWindow::setGeometry_helper (src/client/qwaylandwindow.cpp) cuts every size the
+//   compositor configures to the window's minimum and maximum size, so that a window of fixed
+//   size answers a maximized or full-screen configure with its own size and the compositor ends
+//   the connection (weston: "xdg_surface geometry ... does not match the configured maximized
+//   state").
+// - With the bounds taken off, QWaylandXdgSurface::Toplevel::applyConfigure
+//   (src/plugins/shellintegration/xdg-shell/qwaylandxdgshell.cpp) takes whatever size a
+//   configure in no state suggests, or the frame it kept from before a maximize, rounded in Qt's
+//   scaled units.
+// - QWaylandXdgSurface::setSizeHints (the same file) gives the bounds without the title bar and
+//   border Qt draws, where the protocol's sizes take them in.
+// Qt 6.4 is the oldest Qt this program builds with; a Qt 7 must be checked again, with the
+// Wayland tests (tests/system/check-wayland*.sh), which fail without this.
+#if defined(QUORVANE_WAYLAND) && QT_VERSION < QT_VERSION_CHECK(7, 0, 0)
 
 #include <QCoreApplication>
 #include <QEvent>

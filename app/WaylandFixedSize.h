@@ -15,7 +15,7 @@
 // compositor the fixed size itself, frame included, as the minimum and maximum, so that a
 // compositor that resizes or decorates by those hints still keeps the window at its size and
 // offers no maximize. All of it at any scale factor of Qt's own (QT_SCALE_FACTOR). On any other
-// platform it does nothing.
+// platform, or with a Qt not known to need it, it does nothing.
 namespace WaylandFixedSize {
 
 // Starts watching the application's windows, for the rest of the application's life. Needs the
