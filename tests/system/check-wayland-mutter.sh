@@ -56,13 +56,20 @@ env -u DISPLAY WAYLAND_DISPLAY=quorvane-mutter QT_QPA_PLATFORM=wayland WAYLAND_D
     QT_LOGGING_RULES='qt.qpa.wayland.debug=true' "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
 
-# The window geometry last given, and the size of the buffer attached last.
+# The window geometry last given, and the size of the buffer attached last to one of the
+# program's windows, as "W H".
 geometry() {
     sed -n 's/.*xdg_surface@[0-9]*\.set_window_geometry(\(.*\))$/\1/p' "$work/program.log" |
         tail -n 1
 }
 last_buffer() {
     awk '
+        /xdg_wm_base@[0-9]+\.get_xdg_surface\(/ {
+            split($0, words, /[(), ]+/)
+            for (i = 1; i < length(words); i++) {
+                if (words[i] ~ /^wl_surface@/) { window[words[i]] = 1 }
+            }
+        }
         /wl_shm_pool@[0-9]+\.create_buffer\(new id wl_buffer@/ {
             split($0, words, /[(), ]+/)
             for (i = 1; i < length(words); i++) {
@@ -72,7 +79,11 @@ last_buffer() {
         /wl_surface@[0-9]+\.attach\(wl_buffer@/ {
             split($0, words, /[(), ]+/)
             for (i = 1; i < length(words); i++) {
-                if (words[i] ~ /\.attach$/) { last = size[words[i + 1]] }
+                if (words[i] ~ /\.attach$/) {
+                    surface = words[i]
+                    sub(/\.attach$/, "", surface)
+                    if (surface in window) { last = size[words[i + 1]] }
+                }
             }
         }
         END { print last }' "$work/program.log"

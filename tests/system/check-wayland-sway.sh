@@ -99,10 +99,16 @@ alive() {
     kill -0 "$program_pid" 2>/dev/null || fail "the program ended while $*"
 }
 
-# The size of the buffer the program attached last, as "W H" (Qt keeps buffers and uses them
-# again).
+# The size of the buffer the program attached last to one of its windows (not to the pointer's
+# surface), as "W H" (Qt keeps buffers and uses them again).
 last_buffer() {
     awk '
+        /xdg_wm_base@[0-9]+\.get_xdg_surface\(/ {
+            split($0, words, /[(), ]+/)
+            for (i = 1; i < length(words); i++) {
+                if (words[i] ~ /^wl_surface@/) { window[words[i]] = 1 }
+            }
+        }
         /wl_shm_pool@[0-9]+\.create_buffer\(new id wl_buffer@/ {
             split($0, words, /[(), ]+/)
             for (i = 1; i < length(words); i++) {
@@ -112,7 +118,11 @@ last_buffer() {
         /wl_surface@[0-9]+\.attach\(wl_buffer@/ {
             split($0, words, /[(), ]+/)
             for (i = 1; i < length(words); i++) {
-                if (words[i] ~ /\.attach$/) { last = size[words[i + 1]] }
+                if (words[i] ~ /\.attach$/) {
+                    surface = words[i]
+                    sub(/\.attach$/, "", surface)
+                    if (surface in window) { last = size[words[i + 1]] }
+                }
             }
         }
         END { print last }' "$work/program.log"
