@@ -7,6 +7,8 @@
 # pixel the same, and so must the message box after Copy.
 #   check-wayland-kwin.sh QUORVANE
 set -euo pipefail
+# shellcheck source=wayland-log.bash
+source "$(dirname "$0")/wayland-log.bash"
 # shellcheck source=../../scripts/private-xvfb.bash
 source "$(dirname "$0")/../../scripts/private-xvfb.bash"
 
@@ -89,33 +91,9 @@ drawn_box() {
         -format '%w %h %[fx:page.x-1] %[fx:page.y-1]' info: 2>/dev/null
 }
 
-# The size of the buffer the program attached last to one of its windows (not to the pointer's
-# surface), as "W H" (Qt keeps buffers and uses them again).
+# The size of the buffer the program attached last to one of its windows, as "W H".
 last_buffer() {
-    awk '
-        /xdg_wm_base@[0-9]+\.get_xdg_surface\(/ {
-            split($0, words, /[(), ]+/)
-            for (i = 1; i < length(words); i++) {
-                if (words[i] ~ /^wl_surface@/) { window[words[i]] = 1 }
-            }
-        }
-        /wl_shm_pool@[0-9]+\.create_buffer\(new id wl_buffer@/ {
-            split($0, words, /[(), ]+/)
-            for (i = 1; i < length(words); i++) {
-                if (words[i] == "id") { size[words[i + 1]] = words[i + 3] " " words[i + 4] }
-            }
-        }
-        /wl_surface@[0-9]+\.attach\(wl_buffer@/ {
-            split($0, words, /[(), ]+/)
-            for (i = 1; i < length(words); i++) {
-                if (words[i] ~ /\.attach$/) {
-                    surface = words[i]
-                    sub(/\.attach$/, "", surface)
-                    if (surface in window) { last = size[words[i + 1]] }
-                }
-            }
-        }
-        END { print last }' "$work/program.log"
+    program_buffer "$work/program.log"
 }
 
 # Turns full screen on or off for the active window through a KWin script.

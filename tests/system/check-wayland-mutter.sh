@@ -6,6 +6,8 @@
 # window geometry, with no protocol error.
 #   check-wayland-mutter.sh QUORVANE
 set -euo pipefail
+# shellcheck source=wayland-log.bash
+source "$(dirname "$0")/wayland-log.bash"
 
 program=$1
 for tool in mutter dbus-run-session timeout; do
@@ -63,30 +65,7 @@ geometry() {
         tail -n 1
 }
 last_buffer() {
-    awk '
-        /xdg_wm_base@[0-9]+\.get_xdg_surface\(/ {
-            split($0, words, /[(), ]+/)
-            for (i = 1; i < length(words); i++) {
-                if (words[i] ~ /^wl_surface@/) { window[words[i]] = 1 }
-            }
-        }
-        /wl_shm_pool@[0-9]+\.create_buffer\(new id wl_buffer@/ {
-            split($0, words, /[(), ]+/)
-            for (i = 1; i < length(words); i++) {
-                if (words[i] == "id") { size[words[i + 1]] = words[i + 3] " " words[i + 4] }
-            }
-        }
-        /wl_surface@[0-9]+\.attach\(wl_buffer@/ {
-            split($0, words, /[(), ]+/)
-            for (i = 1; i < length(words); i++) {
-                if (words[i] ~ /\.attach$/) {
-                    surface = words[i]
-                    sub(/\.attach$/, "", surface)
-                    if (surface in window) { last = size[words[i + 1]] }
-                }
-            }
-        }
-        END { print last }' "$work/program.log"
+    program_buffer "$work/program.log"
 }
 
 for _ in $(seq 100); do

@@ -9,6 +9,8 @@
 # the script runs sway as nobody.
 #   check-wayland-sway.sh QUORVANE [ssd|csd...]
 set -euo pipefail
+# shellcheck source=wayland-log.bash
+source "$(dirname "$0")/wayland-log.bash"
 program=$1
 if (($# != 2)); then
     modes=("${@:2}")
@@ -99,33 +101,9 @@ alive() {
     kill -0 "$program_pid" 2>/dev/null || fail "the program ended while $*"
 }
 
-# The size of the buffer the program attached last to one of its windows (not to the pointer's
-# surface), as "W H" (Qt keeps buffers and uses them again).
+# The size of the buffer the program attached last to one of its windows, as "W H".
 last_buffer() {
-    awk '
-        /xdg_wm_base@[0-9]+\.get_xdg_surface\(/ {
-            split($0, words, /[(), ]+/)
-            for (i = 1; i < length(words); i++) {
-                if (words[i] ~ /^wl_surface@/) { window[words[i]] = 1 }
-            }
-        }
-        /wl_shm_pool@[0-9]+\.create_buffer\(new id wl_buffer@/ {
-            split($0, words, /[(), ]+/)
-            for (i = 1; i < length(words); i++) {
-                if (words[i] == "id") { size[words[i + 1]] = words[i + 3] " " words[i + 4] }
-            }
-        }
-        /wl_surface@[0-9]+\.attach\(wl_buffer@/ {
-            split($0, words, /[(), ]+/)
-            for (i = 1; i < length(words); i++) {
-                if (words[i] ~ /\.attach$/) {
-                    surface = words[i]
-                    sub(/\.attach$/, "", surface)
-                    if (surface in window) { last = size[words[i + 1]] }
-                }
-            }
-        }
-        END { print last }' "$work/program.log"
+    program_buffer "$work/program.log"
 }
 
 # The window as the screen shows it, title bar and border included, into $work/$1.png: what is
