@@ -86,7 +86,7 @@ private:
         window.setMaximumSize(QSize(QWINDOWSIZE_MAX, QWINDOWSIZE_MAX));
     }
 
-    // After a configure that leaves the size to the window (none of the states above), Qt
+    // After a configure that leaves the size to the window (neither state above), Qt
     // takes the size the compositor suggests, or the one it kept from before a maximize or
     // full screen: KWin suggests the window less its title bar after full screen, a
     // compositor that starts drawing the decoration after the first configure suggests the

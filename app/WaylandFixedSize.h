@@ -9,9 +9,12 @@
 // the window would answer with its fixed size and the program would end.
 //
 // Installed, it takes the bounds off each such window's handle when it is shown, so that the
-// window takes whatever size the compositor sets in those states (the widget's controls stay
-// where they are and the rest is the window's background); after a configure in none of them
-// it makes the window its fixed size again, whatever size the compositor suggests. It tells the
+// window takes whatever size the compositor sets when maximized or full screen (the widget's
+// controls stay where they are and the rest is the window's background); after a configure in
+// neither state it makes the window its fixed size again, whatever size the compositor
+// suggests. A tiled window counts as neither: Qt 6.4 keeps the tiled states inside its plugin,
+// and a tiling compositor (sway) shows a window smaller than its tile in the tile's middle. It
+// tells the
 // compositor the fixed size itself, frame included, as the minimum and maximum, so that a
 // compositor that resizes or decorates by those hints still keeps the window at its size and
 // offers no maximize. All of it at any scale factor of Qt's own (QT_SCALE_FACTOR). On any other
