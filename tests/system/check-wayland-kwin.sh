@@ -146,8 +146,16 @@ full_screen_and_back() {
         sleep 0.1
     done
     (($(full_count) > count)) || fail "$what: KWin never made it full screen"
+    count=$(program_configures "$work/program.log")
     toggle_full_screen
-    sleep 0.5
+    for _ in $(seq 50); do
+        alive "$what left full screen"
+        (($(program_configures "$work/program.log") > count)) &&
+            [[ $(program_last_configure "$work/program.log") != *WindowFullScreen* ]] && break
+        sleep 0.1
+    done
+    [[ $(program_last_configure "$work/program.log") != *WindowFullScreen* ]] ||
+        fail "$what: KWin never took it out of full screen"
     settled_shot after "$what"
     [[ $(last_buffer) == "$buffer" ]] ||
         fail "$what: back from full screen the buffer is $(last_buffer), not $buffer as before"

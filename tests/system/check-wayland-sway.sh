@@ -152,8 +152,16 @@ and_back() {
     done
     (($(large_count) > count)) || fail "$what: sway did not size the window"
     sleep 0.3
-    alive "$what"
+    count=$(program_configures "$work/program.log")
     swaymsg "$2" >/dev/null || fail "swaymsg $2 failed"
+    for _ in $(seq 50); do
+        alive "$what and back"
+        (($(program_configures "$work/program.log") > count)) &&
+            [[ $(program_last_configure "$work/program.log") != "QSize(1"[0-9][0-9][0-9]* ]] && break
+        sleep 0.1
+    done
+    [[ $(program_last_configure "$work/program.log") != "QSize(1"[0-9][0-9][0-9]* ]] ||
+        fail "$what and back: sway never gave the window back its own size"
     settled_window after "$what and back"
     # Below the title bar Qt draws, whose title Qt 6.4 may place a pixel aside afterwards.
     convert "$work/before.png" -chop "0x$frame_top" "$work/before-form.png"

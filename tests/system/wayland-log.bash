@@ -31,3 +31,14 @@ program_buffer() {
         }
         END { print last }' "$1"
 }
+
+# How many configures the program has applied, and the last one as Qt's log gives it ("QSize(W,
+# H) QFlags<Qt::WindowState>(...)"), from its log with qt.qpa.wayland.debug on.
+#   program_configures LOG
+#   program_last_configure LOG
+program_configures() {
+    grep -c 'Applied pending xdg_toplevel configure event: ' "$1" || true
+}
+program_last_configure() {
+    sed -n 's/.*Applied pending xdg_toplevel configure event: //p' "$1" | tail -n 1
+}
