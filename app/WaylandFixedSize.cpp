@@ -1,7 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "WaylandFixedSize.h"
 
-#ifdef QUORVANE_WAYLAND
+#include <QtGlobal>
+
+// What this works around, in Qt's Wayland plugin (qtwayland), as found in Qt 6.4 and still in
+// the later Qt 6 sources read; no Qt bug report is known for it:
+// - QWaylandWindow::setGeometry_helper (src/client/qwaylandwindow.cpp) cuts every size the
+//   compositor configures to the window's minimum and maximum size, so that a window of fixed
+//   size answers a maximized or full-screen configure with its own size and the compositor ends
+//   the connection (weston: "xdg_surface geometry ... does not match the configured maximized
+//   state").
+// - With the bounds taken off, QWaylandXdgSurface::Toplevel::applyConfigure
+//   (src/plugins/shellintegration/xdg-shell/qwaylandxdgshell.cpp) takes whatever size a
+//   configure in no state suggests, or the frame it kept from before a maximize, rounded in Qt's
+//   scaled units.
+// - QWaylandXdgSurface::setSizeHints (the same file) gives the bounds without the title bar and
+//   border Qt draws, where the protocol's sizes take them in.
+// Qt 6.4 is the oldest Qt this program builds with; a Qt 7 must be checked again, with the
+// Wayland tests (tests/system/check-wayland*.sh), which fail without this.
+#if defined(QUORVANE_WAYLAND) && QT_VERSION < QT_VERSION_CHECK(7, 0, 0)
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -12,6 +29,7 @@
 #include <QString>
 #include <QVariant>
 #include <QWindow>
+#include <private/qhighdpiscaling_p.h>
 #include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformwindow.h>
 
@@ -21,6 +39,9 @@ namespace {
 
 // Where a watched window keeps its fixed size once its handle's bounds are gone.
 constexpr const char *kFixedSize = "quorvaneFixedSize";
+
+// The compositor decides the size in these states, and the window must take it.
+constexpr Qt::WindowStates kSizedByCompositor = Qt::WindowMaximized | Qt::WindowFullScreen;
 
 class TWaylandFixedSize : public QObject {
 public:
@@ -37,30 +58,52 @@ public:
         }
         if (event->type() == QEvent::Show) {
             Unbound(*window);
-        } else if (window->isExposed()) {
-            TellFixedSize(*window);
+            return false;
         }
+        if (!window->isExposed()) {
+            return false;
+        }
+        if (BackToFixedSize(*window)) {
+            // This exposure would paint and commit the size just left; the one the resize
+            // brings follows at once.
+            return true;
+        }
+        TellFixedSize(*window);
         return false;
     }
 
 private:
     // Sent just before the window reaches the compositor: its bounds still hold the fixed size
     // the widget gave it, and no hint has gone out yet. The widget keeps its own bounds.
-    //
-    // Not under a scale factor of Qt's own (QT_SCALE_FACTOR): Qt 6.4 then keeps the size to
-    // restore after each configure from its frame rounded in scaled units, a pixel or two larger
-    // each time, and only the bounds hold the window at its size there.
     static void Unbound(QWindow &window)
     {
         const QSize minimum = window.minimumSize();
-        const QPlatformWindow *platformWindow = window.handle();
-        if (minimum != window.maximumSize() || minimum.isEmpty() || platformWindow == nullptr ||
-            !qFuzzyCompare(window.devicePixelRatio(), platformWindow->devicePixelRatio())) {
+        if (minimum != window.maximumSize() || minimum.isEmpty() || window.handle() == nullptr) {
             return;
         }
         window.setProperty(kFixedSize, minimum);
         window.setMinimumSize(QSize(0, 0));
         window.setMaximumSize(QSize(QWINDOWSIZE_MAX, QWINDOWSIZE_MAX));
+    }
+
+    // After a configure that leaves the size to the window (neither state above), Qt
+    // takes the size the compositor suggests, or the one it kept from before a maximize or
+    // full screen: KWin suggests the window less its title bar after full screen, a
+    // compositor that starts drawing the decoration after the first configure suggests the
+    // window without it, and under a scale factor of Qt's own the kept size is rounded a
+    // pixel or two larger. The window is its fixed size again, in the compositor's units.
+    // Returns whether it had to be resized.
+    static bool BackToFixedSize(QWindow &window)
+    {
+        const QSize fixed = window.property(kFixedSize).toSize();
+        const QPlatformWindow *platformWindow = window.handle();
+        if (fixed.isEmpty() || platformWindow == nullptr ||
+            (window.windowStates() & kSizedByCompositor) != 0 ||
+            platformWindow->geometry().size() == QHighDpi::toNativePixels(fixed, &window)) {
+            return false;
+        }
+        window.resize(fixed);
+        return true;
     }
 
     // After every configure the compositor sent (and on the first, when the window appears): the
@@ -80,9 +123,10 @@ private:
         if (toplevel == nullptr) {
             return;
         }
-        // The window's own size (the platform window's units are the same, Unbound makes sure),
-        // and the frame around it.
-        const QSize hinted = fixed.grownBy(platformWindow->frameMargins());
+        // The window's own size in the compositor's units (under a scale factor of Qt's own,
+        // the fixed size scaled), and the frame around it.
+        const QSize hinted =
+            QHighDpi::toNativePixels(fixed, &window).grownBy(platformWindow->frameMargins());
         xdg_toplevel_set_min_size(toplevel, hinted.width(), hinted.height());
         xdg_toplevel_set_max_size(toplevel, hinted.width(), hinted.height());
     }

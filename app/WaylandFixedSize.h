@@ -9,11 +9,15 @@
 // the window would answer with its fixed size and the program would end.
 //
 // Installed, it takes the bounds off each such window's handle when it is shown, so that the
-// window takes whatever size the compositor sets (the widget's controls stay where they are and
-// the rest is the window's background), and tells the compositor the fixed size itself, frame
-// included, as the minimum and maximum, so that a compositor that resizes or decorates by those
-// hints still keeps the window at its size and offers no maximize. On any other platform it
-// does nothing.
+// window takes whatever size the compositor sets when maximized or full screen (the widget's
+// controls stay where they are and the rest is the window's background); after a configure in
+// neither state it makes the window its fixed size again, whatever size the compositor
+// suggests. A tiled window counts as neither: Qt 6.4 keeps the tiled states inside its plugin,
+// and a tiling compositor (sway) shows a window smaller than its tile in the tile's middle. It
+// tells the compositor the fixed size itself, frame included, as the minimum and maximum, so
+// that a compositor that resizes or decorates by those hints still keeps the window at its size
+// and offers no maximize. All of it at any scale factor of Qt's own (QT_SCALE_FACTOR). On any
+// other platform, or with a Qt not known to need it, it does nothing.
 namespace WaylandFixedSize {
 
 // Starts watching the application's windows, for the rest of the application's life. Needs the

@@ -5,6 +5,7 @@
 #include "FormFont.h"
 #include "QuorvaneBranding.h"
 #include "StoredPictures.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -137,8 +138,10 @@ private:
     int size_ = 0;
 };
 
-// A message box centred on its owner's screen rather than over the owner. Its size is settled
-// in QMessageBox::showEvent, so it is moved after that, still before it appears on the screen.
+// A message box centred on its owner's screen rather than over the owner, frame included where
+// the window system tells the frame before the box is shown, as the main window is. Its size is
+// settled in QMessageBox::showEvent, so it is moved after that, still before it appears on the
+// screen.
 class TScreenCentredMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -148,9 +151,7 @@ protected:
     {
         QMessageBox::showEvent(event);
         const QWidget *owner = parentWidget() != nullptr ? parentWidget()->window() : this;
-        QRect frame = frameGeometry();
-        frame.moveCenter(owner->screen()->availableGeometry().center());
-        move(frame.topLeft());
+        WindowPlacement::CentreOnScreen(*this, owner->screen());
     }
 };
 

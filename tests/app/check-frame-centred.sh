@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Where the real window stands on X11, on a private Xvfb: under openbox, which tells a window its
 # frame's size before it is shown (_NET_REQUEST_FRAME_EXTENTS), the frame is centred on the work
-# area; with no window manager, nothing tells the frame and the client area is centred.
+# area, the main window's and the message box's after Copy; with no window manager, nothing tells
+# the frame and the client area is centred.
 #   check-frame-centred.sh PROGRAM
 set -euo pipefail
 # shellcheck source=../../scripts/private-xvfb.bash
@@ -97,4 +98,23 @@ if ! { near $((2 * (fx - ax) + fw)) "$aw" && near $((2 * (fy - ay) + fh)) "$ah";
         "$left,$right,$top,$bottom) is not centred on the work area $ax,$ay ${aw}x$ah"
 fi
 echo "openbox: frame ${fw}x$fh at $fx,$fy, centred on the work area $ax,$ay ${aw}x$ah"
+
+# Copy's message box, centred the same way: its frame, not only its client area.
+xdotool mousemove $((x + 317)) $((y + 43)) click 1
+box_id=
+for _ in $(seq 100); do
+    box_id=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Quorvane$' 2>/dev/null |
+        grep -vx "$id" | head -n 1) || true
+    [[ -n $box_id ]] && xprop -id "$box_id" _NET_FRAME_EXTENTS | grep -q = && break
+    sleep 0.1
+done
+[[ -n $box_id ]] || fail "Copy showed no box"
+read -r left right top bottom < <(xprop -id "$box_id" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,/ /g')
+read -r x y w h < <(client_area "$box_id")
+fx=$((x - left)) fy=$((y - top)) fw=$((w + left + right)) fh=$((h + top + bottom))
+if ! { near $((2 * (fx - ax) + fw)) "$aw" && near $((2 * (fy - ay) + fh)) "$ah"; }; then
+    fail "openbox: the box's frame at $fx,$fy ${fw}x$fh (client $x,$y ${w}x$h, extents" \
+        "$left,$right,$top,$bottom) is not centred on the work area $ax,$ay ${aw}x$ah"
+fi
+echo "openbox: the box's frame ${fw}x$fh at $fx,$fy, centred on the work area"
 stop_program

@@ -6,13 +6,30 @@
 # screen; the program must live on, the form stay as it was drawn (356 x 224, the rest of a
 # larger window in its background) and the window come back to its size. Then Generate, Copy
 # (its box answered) and what another Wayland client reads from the clipboard: the password and
-# the secret hint. Exit ends the program with status 0.
-#   check-wayland.sh QUORVANE
+# the secret hint. Exit ends the program with status 0. All of it at each scale factor of Qt's
+# own (QT_SCALE_FACTOR) given, a user's way to a larger window on a high-resolution screen;
+# without one, at 1, 1.5 and 2.
+#   check-wayland.sh QUORVANE [SCALE...]
 set -euo pipefail
 # shellcheck source=../../scripts/private-xvfb.bash
 source "$(dirname "$0")/../../scripts/private-xvfb.bash"
 
 program=$1
+if (($# != 2)); then
+    scales=("${@:2}")
+    ((${#scales[@]} > 0)) || scales=(1 1.5 2)
+    for scale in "${scales[@]}"; do
+        "$0" "$program" "$scale" || exit 1
+    done
+    exit 0
+fi
+scale=$2
+[[ $scale =~ ^[0-9](\.[0-9])?$ ]] || { echo "check-wayland: scale $scale is not D or D.D" >&2; exit 2; }
+# The scale in tenths, and px N: N of the form's pixels in the window's, as Qt rounds them.
+if [[ $scale == *.* ]]; then scale_tenths=$((10#${scale/./})); else scale_tenths=$((10 * scale)); fi
+px() {
+    echo $((($1 * scale_tenths + 5) / 10))
+}
 require_tools check-wayland Xvfb weston wl-paste xdotool import convert compare timeout
 
 work=$(mktemp -d)
@@ -40,12 +57,12 @@ fail() {
 
 # weston's output, inside a larger X screen so that the pointer can leave it (weston then draws
 # no cursor over what the checks look at).
-out_w=640
-out_h=480
+out_w=1024
+out_h=768
 # The form, and the frame of the title bar Qt draws on weston (30 pixels above, 3 on each other
-# side).
-form_w=356
-form_h=224
+# side, whatever the scale).
+form_w=$(px 356)
+form_h=$(px 224)
 frame_top=30
 frame_side=3
 win_w=$((form_w + 2 * frame_side))
@@ -54,10 +71,10 @@ background=204060
 
 # Takes the pointer to the output's last pixel, where weston's cursor is cut off, and then out.
 park_pointer() {
-    xdotool mousemove $((out_w - 1)) $((out_h - 1)) sleep 0.1 mousemove 1000 700
+    xdotool mousemove $((out_w - 1)) $((out_h - 1)) sleep 0.1 mousemove 1300 900
 }
 
-start_private_xvfb "$work" 1024x768x24 || fail "no X server"
+start_private_xvfb "$work" 1400x1000x24 || fail "no X server"
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 cat >"$work/weston.ini" <<EOF
@@ -87,7 +104,7 @@ park_pointer
 
 # The program knows no X display: it can only be a Wayland client. Qt's Wayland messages show
 # what the compositor configured.
-env -u DISPLAY WAYLAND_DISPLAY=quorvane-test QT_QPA_PLATFORM=wayland \
+env -u DISPLAY WAYLAND_DISPLAY=quorvane-test QT_QPA_PLATFORM=wayland QT_SCALE_FACTOR="$scale" \
     QT_LOGGING_RULES='qt.qpa.wayland.debug=true' "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
 
@@ -102,7 +119,9 @@ shot() {
 
 # The box around everything that is not weston's background, as "W H X Y".
 drawn_box() {
-    convert "$work/$1.png" -crop $((out_w - 8))x$((out_h - 8))+0+0 +repage -bordercolor "#$background" -border 1 -trim \
+    convert "$work/$1.png" -fill "#$background" \
+        -draw "rectangle $((out_w - 8)),$((out_h - 8)) $((out_w - 1)),$((out_h - 1))" \
+        -bordercolor "#$background" -border 1 -trim \
         -format '%w %h %[fx:page.x-1] %[fx:page.y-1]' info:
 }
 
@@ -129,11 +148,28 @@ crop_form() {
         +repage "$work/$4.png"
 }
 
-# Fails unless the form in $work/$1.png is the form of $work/$2.png, pixel for pixel.
-same_form() {
+# At a fractional scale Qt places some lines of the form on half pixels, and a repaint of a
+# larger window may round a few of them the other way: up to 2 in 100 of the form's pixels may
+# differ there (a form cut, moved or left unpainted differs in far more).
+if ((scale_tenths % 10 == 0)); then
+    form_slack=0
+else
+    form_slack=$((form_w * form_h / 50))
+fi
+
+# Whether the form in $work/$1.png is the form of $work/$2.png, pixel for pixel (but for that
+# slack).
+is_same_form() {
     local differ
     differ=$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1) || true
-    [[ $differ == 0 ]] || fail "$3: the form differs from the window's in $differ pixels"
+    [[ $differ =~ ^[0-9]+$ ]] && ((differ <= form_slack))
+}
+
+# Fails unless the form in $work/$1.png is the form of $work/$2.png.
+same_form() {
+    is_same_form "$1" "$2" && return 0
+    fail "$3: the form differs from the window's in $(compare -metric AE "$work/$1.png" \
+        "$work/$2.png" null: 2>&1) pixels"
 }
 
 # Clicks at $1,$2 of weston's output, then takes the pointer off it.
@@ -173,15 +209,15 @@ wait_filled() {
 check_filled() {
     local what=$1 state=$2 before=$3 top=$4 side=$5 right below
     wait_filled "$what" "$state" "$before"
-    xdotool mousemove --window "$weston_window" $((win_x + frame_side + 282 + 35)) \
-        $((win_y + frame_top + 4 + 11)) sleep 0.3 \
-        mousemove --window "$weston_window" $((side + 282 + 35)) $((top + 4 + 11)) sleep 0.3
+    xdotool mousemove --window "$weston_window" $((win_x + frame_side + $(px 317))) \
+        $((win_y + frame_top + $(px 15))) sleep 0.3 \
+        mousemove --window "$weston_window" $((side + $(px 317))) $((top + $(px 15))) sleep 0.3
     park_pointer
     for _ in $(seq 100); do
         alive "$what"
         shot filled
         crop_form filled $((side - frame_side)) $((top - frame_top)) filled-form
-        if compare -metric AE "$work/filled-form.png" "$work/form.png" null: >/dev/null 2>&1; then
+        if is_same_form filled-form form; then
             break
         fi
         sleep 0.1
@@ -205,7 +241,7 @@ grep -q 'qt.qpa.wayland' "$work/program.log" || fail "the program is not a Wayla
 echo "started as a native Wayland client, ${form_w}x$form_h inside Qt's title bar and frame"
 
 # Generate, clicked as a user clicks.
-click $((win_x + frame_side + 282 + 35)) $((win_y + frame_top + 4 + 11))
+click $((win_x + frame_side + $(px 317))) $((win_y + frame_top + $(px 15)))
 sleep 0.3
 shot window
 crop_form window "$win_x" "$win_y" form
@@ -243,23 +279,30 @@ echo "restored: ${form_w}x$form_h as before, each time"
 # got with the focus, which it does when the box closes, and weston's own keeper then serves
 # the first type only.
 read -r main_w main_h main_x main_y <<<"$(drawn_box window)"
-click $((win_x + frame_side + 282 + 35)) $((win_y + frame_top + 32 + 11))
+click $((win_x + frame_side + $(px 317))) $((win_y + frame_top + $(px 43)))
 box=''
 for _ in $(seq 100); do
     alive "Copy's box was to open"
     shot copied
-    # The main window painted over: what is left is the box.
-    convert "$work/copied.png" -fill "#$background" \
-        -draw "rectangle $main_x,$main_y $((main_x + main_w - 1)),$((main_y + main_h - 1))" \
-        "$work/box.png"
-    box=$(drawn_box box)
+    # What changed since the click, less what changes in the main window itself (its frame,
+    # drawn inactive now, and its buttons) and of the corner where the cursor may show: the box,
+    # which may stand inside the window.
+    box=$(convert "$work/copied.png" "$work/window.png" -compose difference -composite \
+        -threshold 0 -fill black \
+        -draw "rectangle $main_x,$main_y $((main_x + main_w - 1)),$((main_y + frame_top - 1))" \
+        -draw "rectangle $main_x,$main_y $((main_x + frame_side - 1)),$((main_y + main_h - 1))" \
+        -draw "rectangle $((main_x + main_w - frame_side)),$main_y $((main_x + main_w - 1)),$((main_y + main_h - 1))" \
+        -draw "rectangle $main_x,$((main_y + main_h - frame_side)) $((main_x + main_w - 1)),$((main_y + main_h - 1))" \
+        -draw "rectangle $((main_x + frame_side + $(px 282))),$((main_y + frame_top)) $((main_x + frame_side + $(px 352))),$((main_y + frame_top + $(px 90)))" \
+        -draw "rectangle $((out_w - 8)),$((out_h - 8)) $((out_w - 1)),$((out_h - 1))" \
+        -bordercolor black -border 1 -trim -format '%w %h %[fx:page.x-1] %[fx:page.y-1]' info:)
     [[ $box != "0 0 "* && $box != "1 1 "* ]] && break
     box=''
     sleep 0.1
 done
 [[ -n $box ]] || fail "Copy showed no box"
 read -r box_w box_h box_x box_y <<<"$box"
-echo "Copy's box opened"
+echo "Copy's box opened at ${box_w}x$box_h+$box_x+$box_y"
 
 types=$(timeout 10 env WAYLAND_DISPLAY=quorvane-test wl-paste --list-types) ||
     fail "nothing on the Wayland clipboard"
@@ -290,7 +333,7 @@ key Return
 wait_for_window $win_w $win_h "Copy's box was answered"
 echo "Copy's box was answered"
 
-click $((win_x + frame_side + 282 + 35)) $((win_y + frame_top + 59 + 12))
+click $((win_x + frame_side + $(px 317))) $((win_y + frame_top + $(px 71)))
 status=0
 timeout 20 tail --pid="$program_pid" -f /dev/null || fail "Exit did not end the program"
 wait "$program_pid" || status=$?

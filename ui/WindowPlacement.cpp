@@ -6,11 +6,11 @@
 #include <QStyle>
 #include <QWidget>
 
-void WindowPlacement::CentreOnScreen(QWidget &window)
+void WindowPlacement::CentreOnScreen(QWidget &window, const QScreen *screen)
 {
     const QMargins frame = FrameBeforeShown(window);
     const QRect outer =
         QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size().grownBy(frame),
-                            window.screen()->availableGeometry());
+                            (screen != nullptr ? screen : window.screen())->availableGeometry());
     window.setGeometry(outer.marginsRemoved(frame));
 }
