@@ -51,8 +51,9 @@ if(UNIX AND NOT APPLE)
 
     # Manual pages, filled in with the version, and a changelog, compressed as Debian keeps
     # them (gzip -9n: the best compression and no time stamp, so the same build makes the same
-    # bytes). Each package carries the machine-readable copyright file and the changelog in its
-    # own doc folder, as Debian policy asks.
+    # bytes). Each of CPack's packages carries the machine-readable copyright file and the
+    # changelogs in its own doc folder, as Debian policy asks; debhelper writes its own from
+    # debian/, so a plain install leaves these out (QUORVANE_INSTALL_DEBIAN_DOCS).
     find_program(QUORVANE_GZIP gzip REQUIRED)
     set(doc_build ${PROJECT_BINARY_DIR}/doc)
     set(QUORVANE_MAN_PAGES)
@@ -84,13 +85,25 @@ if(UNIX AND NOT APPLE)
         COMPONENT quorvane)
     install(FILES ${doc_build}/quorvane-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT quorvane-cli)
+    # With the option off, only CPack's installs take them: cmake/CPackProject.cmake sets
+    # QUORVANE_CPACK_INSTALL in its environment.
+    if(QUORVANE_INSTALL_DEBIAN_DOCS)
+        set(wanted 1)
+    else()
+        set(wanted "\$ENV{QUORVANE_CPACK_INSTALL}")
+    endif()
     foreach(package quorvane quorvane-cli)
-        install(FILES ${doc_build}/copyright ${doc_build}/changelog.gz
-            ${doc_build}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${package})
-        # The one lintian tag that does not apply to packages made outside Debian, with why.
-        install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/${package}.lintian-overrides
-            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${package}
-            COMPONENT ${package})
+        set(doc_dir "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}")
+        set(overrides_dir "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides")
+        # The one lintian tag that does not apply to packages made outside Debian, with why, in
+        # the overrides file.
+        install(CODE "
+            if(NOT \"${wanted}\" STREQUAL \"\")
+                file(INSTALL DESTINATION \"${doc_dir}\" TYPE FILE FILES \"${doc_build}/copyright\"
+                    \"${doc_build}/changelog.gz\" \"${doc_build}/changelog.Debian.gz\")
+                file(INSTALL DESTINATION \"${overrides_dir}\" TYPE FILE RENAME ${package} FILES
+                    \"${PROJECT_SOURCE_DIR}/resources/debian/${package}.lintian-overrides\")
+            endif()" COMPONENT ${package})
     endforeach()
 endif()
 
@@ -153,6 +166,12 @@ with or without numbers and symbols. Every character is drawn uniformly from
 the operating system's cryptographic random source. It needs no display and
 no graphical toolkit; the window program is in the package quorvane.")
 endif()
+
+# The packages' file times: SOURCE_DATE_EPOCH, by default the last commit's time, so that two
+# runs of cpack on the same build give the same bytes.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
+set(CPACK_QUORVANE_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_QUORVANE_EPOCH_STAMP ${PROJECT_BINARY_DIR}/cpack-epoch.txt)
 
 include(CPack)
 
