@@ -79,8 +79,14 @@ if(UNIX AND NOT APPLE)
     endforeach()
     add_custom_target(quorvane_docs ALL DEPENDS ${compressed})
 
-    configure_file(${PROJECT_SOURCE_DIR}/resources/debian/copyright.in ${doc_build}/copyright
-        @ONLY)
+    # The copyright file is debian/copyright, the one the distribution's packages carry, with
+    # the web address this build was given.
+    file(READ ${PROJECT_SOURCE_DIR}/debian/copyright copyright)
+    string(REGEX REPLACE "\nSource: [^\n]*" "\nSource: ${QUORVANE_HOMEPAGE_URL}" copyright
+        "${copyright}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        ${PROJECT_SOURCE_DIR}/debian/copyright)
+    file(CONFIGURE OUTPUT ${doc_build}/copyright CONTENT "${copyright}" @ONLY)
     install(FILES ${doc_build}/quorvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT quorvane)
     install(FILES ${doc_build}/quorvane-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
