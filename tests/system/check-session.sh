@@ -26,6 +26,11 @@ mkdir -m 700 "$scratch/runtime" "$scratch/tmp"
 # LeakSanitizer cannot run under ptrace; the other suites look for leaks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
+# A package build exports SOURCE_DATE_EPOCH, which no user's session has: with it, fontconfig
+# records a font folder newer than that time as of that time, finds its own cache out of date
+# on the next start and writes it again, in every program.
+unset SOURCE_DATE_EPOCH
+
 # Every folder a desktop program might write to points into the empty home.
 user_folders=(HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
     XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state"
