@@ -23,34 +23,19 @@ for tool in dpkg-buildpackage dpkg-parsechangelog dh lintian blhc git tar xz cmp
 done
 
 # debian/changelog names the upstream version the package is made of: the project's own.
-version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
-upstream=${version%-*}
-project=$(sed -n 's/^project(Quorvane VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-[[ $upstream == "$project" ]] ||
-    fail "debian/changelog is at version $upstream, CMakeLists.txt at $project"
+# shellcheck source=../../scripts/debian-source.bash
+source "$root/scripts/debian-source.bash"
+debian_source_names "$root" || fail "the versions differ"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-debian.XXXXXX")
 # Run as root, the fault tests start the programs as nobody, who must reach them.
 chmod 755 "$work"
 trap '[[ -n ${KEEP:-} ]] && echo "kept $work" >&2 || rm -rf "$work"' EXIT
-name=quorvane-$upstream
-orig=quorvane_$upstream.orig.tar.xz
 
-# What git would commit (tracked files and new files not ignored) into DIR/quorvane-VERSION.
-copy_tree() {
-    mkdir -p "$1/$name"
-    (cd "$root" && git ls-files -z --cached --others --exclude-standard) |
-        (cd "$root" && tar --null --ignore-failed-read -T - -cf - 2>/dev/null) |
-        tar -xf - -C "$1/$name"
-}
-
-# The upstream tarball that the 3.0 (quilt) format builds on: the tree without debian/, with
-# the last commit's time and no owner, so that it is the same bytes for the same tree.
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
-copy_tree "$work/tests"
-tar -C "$work/tests" --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner \
-    --exclude="$name/debian" -cf - "$name" | xz -T1 >"$work/tests/$orig"
-copy_tree "$work/nocheck"
+# Two copies of the tree over one upstream tarball, which the 3.0 (quilt) format builds on.
+debian_copy_tree "$root" "$work/tests"
+debian_orig_tarball "$root" "$work/tests"
+debian_copy_tree "$root" "$work/nocheck"
 cp "$work/tests/$orig" "$work/nocheck/$orig"
 
 # Builds in DIR, with the environment given after it; the log is DIR/build.log.
