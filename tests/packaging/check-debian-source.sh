@@ -72,7 +72,9 @@ tags=$(grep -E '^[A-Z]: ' <<<"$findings" | grep -v ' initial-upload-closes-no-bu
 [[ -z $tags ]] || fail "lintian -I -E --pedantic:"$'\n'"$tags"
 
 for log in "$work"/tests/build.log "$work"/nocheck/build.log; do
-    findings=$(blhc --all "$log" 2>&1) || fail "blhc on ${log#"$work"/}:"$'\n'"$findings"
+    if ! findings=$(blhc --all "$log" 2>&1) || [[ -n $findings ]]; then
+        fail "blhc on ${log#"$work"/}:"$'\n'"$findings"
+    fi
 done
 
 echo "check-debian-source: $version built with and without tests (same packages)," \
