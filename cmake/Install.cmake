@@ -120,12 +120,33 @@ set(CPACK_PACKAGE_NAME quorvane)
 set(CPACK_PACKAGE_VENDOR "The Quorvane developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_HOMEPAGE_URL ${QUORVANE_HOMEPAGE_URL})
-set(quorvane_summary "Password generator with a small dark window")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Quorvane makes random passwords of 6 to 60 characters, with or without numbers
-and symbols, or in upper case only, and copies them to the clipboard. Every
-character is drawn uniformly from the operating system's cryptographic random
-source. Nothing is kept between runs and the network is never used.")
+# The packages' descriptions are those of debian/control: its first line the summary, the
+# rest the long description (one space in front of each line, " ." for an empty one).
+file(READ ${PROJECT_SOURCE_DIR}/debian/control quorvane_control)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/debian/control)
+function(quorvane_control_description package summary_var body_var)
+    string(FIND "${quorvane_control}" "\nPackage: ${package}\n" at)
+    if(at LESS 0)
+        message(FATAL_ERROR "debian/control has no package ${package}")
+    endif()
+    string(SUBSTRING "${quorvane_control}" ${at} -1 paragraph)
+    string(FIND "${paragraph}" "\n\n" end)
+    if(end GREATER 0)
+        string(SUBSTRING "${paragraph}" 0 ${end} paragraph)
+    endif()
+    if(NOT paragraph MATCHES "\nDescription: ([^\n]*)((\n [^\n]*)*)")
+        message(FATAL_ERROR "debian/control has no description of ${package}")
+    endif()
+    set(summary "${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "^\n " "" body "${CMAKE_MATCH_2}")
+    string(REPLACE "\n .\n" "\n\n" body "${body}")
+    string(REPLACE "\n " "\n" body "${body}")
+    set(${summary_var} "${summary}" PARENT_SCOPE)
+    set(${body_var} "${body}" PARENT_SCOPE)
+endfunction()
+quorvane_control_description(quorvane quorvane_summary CPACK_PACKAGE_DESCRIPTION)
+quorvane_control_description(quorvane-cli cli_summary cli_description)
 set(CPACK_STRIP_FILES ON)
 
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
@@ -164,13 +185,7 @@ else()
     # Qt programs are.
     set(CPACK_DEBIAN_QUORVANE_PACKAGE_RECOMMENDS "quorvane-cli, qt6-wayland")
     set(CPACK_DEBIAN_QUORVANE_DESCRIPTION "${quorvane_summary}\n${CPACK_PACKAGE_DESCRIPTION}")
-    set(CPACK_DEBIAN_QUORVANE-CLI_DESCRIPTION
-        "Password generator for the command line
-quorvane-cli prints random passwords of 6 to 60 characters, one per line, for
-shells and provisioning scripts: letters of both cases, or upper case only,
-with or without numbers and symbols. Every character is drawn uniformly from
-the operating system's cryptographic random source. It needs no display and
-no graphical toolkit; the window program is in the package quorvane.")
+    set(CPACK_DEBIAN_QUORVANE-CLI_DESCRIPTION "${cli_summary}\n${cli_description}")
 endif()
 
 # The packages' file times: SOURCE_DATE_EPOCH, by default the last commit's time, so that two
