@@ -3,8 +3,8 @@
 #   make run   installs what is missing, builds Release and starts the window (scripts/run)
 #   make test  installs what is missing and runs every check and test suite headless (scripts/test)
 #   make windows  builds the Windows zip and installer into build/mingw/ (scripts/build-windows)
-.PHONY: run test deps build-release test-asan test-nosan test-package test-windows windows \
-	test-reproducible format-check lint bench clean
+.PHONY: run test deps build-release test-asan test-nosan test-package test-debian-source \
+	test-windows windows test-reproducible format-check lint bench clean
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -40,6 +40,12 @@ test-nosan:
 test-package: build-release
 	ctest --preset release -L release -j $(JOBS)
 
+# The source package and the binary packages from debian/, as a distribution builds them
+# (dpkg-buildpackage in a copy of the checkout, with the tests and under nocheck), checked by
+# lintian and blhc.
+test-debian-source:
+	JOBS=$(JOBS) ./tests/packaging/check-debian-source.sh
+
 # ShellCheck on our shell scripts; clang-tidy and cppcheck on our own sources, with the asan
 # build's compile commands.
 lint: test-asan
@@ -60,7 +66,8 @@ test-reproducible: build-release
 	JOBS=$(JOBS) ./scripts/build-windows
 	JOBS=$(JOBS) ./tests/packaging/check-reproducible.sh
 
-test: deps format-check test-asan test-nosan test-package lint test-windows test-reproducible
+test: deps format-check test-asan test-nosan test-package test-debian-source lint test-windows \
+	test-reproducible
 
 # Start-up, memory, Generate latency and the composer against pwgen: one table.
 bench: deps

@@ -51,8 +51,9 @@ if(UNIX AND NOT APPLE)
 
     # Manual pages, filled in with the version, and a changelog, compressed as Debian keeps
     # them (gzip -9n: the best compression and no time stamp, so the same build makes the same
-    # bytes). Each package carries the machine-readable copyright file and the changelog in its
-    # own doc folder, as Debian policy asks.
+    # bytes). Each of CPack's packages carries the machine-readable copyright file and the
+    # changelogs in its own doc folder, as Debian policy asks; debhelper writes its own from
+    # debian/, so a plain install leaves these out (QUORVANE_INSTALL_DEBIAN_DOCS).
     find_program(QUORVANE_GZIP gzip REQUIRED)
     set(doc_build ${PROJECT_BINARY_DIR}/doc)
     set(QUORVANE_MAN_PAGES)
@@ -78,19 +79,37 @@ if(UNIX AND NOT APPLE)
     endforeach()
     add_custom_target(quorvane_docs ALL DEPENDS ${compressed})
 
-    configure_file(${PROJECT_SOURCE_DIR}/resources/debian/copyright.in ${doc_build}/copyright
-        @ONLY)
+    # The copyright file is debian/copyright, the one the distribution's packages carry, with
+    # the web address this build was given.
+    file(READ ${PROJECT_SOURCE_DIR}/debian/copyright copyright)
+    string(REGEX REPLACE "\nSource: [^\n]*" "\nSource: ${QUORVANE_HOMEPAGE_URL}" copyright
+        "${copyright}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        ${PROJECT_SOURCE_DIR}/debian/copyright)
+    file(CONFIGURE OUTPUT ${doc_build}/copyright CONTENT "${copyright}" @ONLY)
     install(FILES ${doc_build}/quorvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT quorvane)
     install(FILES ${doc_build}/quorvane-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT quorvane-cli)
+    # With the option off, only CPack's installs take them: cmake/CPackProject.cmake sets
+    # QUORVANE_CPACK_INSTALL in its environment.
+    if(QUORVANE_INSTALL_DEBIAN_DOCS)
+        set(wanted 1)
+    else()
+        set(wanted "\$ENV{QUORVANE_CPACK_INSTALL}")
+    endif()
     foreach(package quorvane quorvane-cli)
-        install(FILES ${doc_build}/copyright ${doc_build}/changelog.gz
-            ${doc_build}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${package})
-        # The one lintian tag that does not apply to packages made outside Debian, with why.
-        install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/${package}.lintian-overrides
-            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${package}
-            COMPONENT ${package})
+        set(doc_dir "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}")
+        set(overrides_dir "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides")
+        # The one lintian tag that does not apply to packages made outside Debian, with why, in
+        # the overrides file.
+        install(CODE "
+            if(NOT \"${wanted}\" STREQUAL \"\")
+                file(INSTALL DESTINATION \"${doc_dir}\" TYPE FILE FILES \"${doc_build}/copyright\"
+                    \"${doc_build}/changelog.gz\" \"${doc_build}/changelog.Debian.gz\")
+                file(INSTALL DESTINATION \"${overrides_dir}\" TYPE FILE RENAME ${package} FILES
+                    \"${PROJECT_SOURCE_DIR}/resources/debian/${package}.lintian-overrides\")
+            endif()" COMPONENT ${package})
     endforeach()
 endif()
 
@@ -101,12 +120,33 @@ set(CPACK_PACKAGE_NAME quorvane)
 set(CPACK_PACKAGE_VENDOR "The Quorvane developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_HOMEPAGE_URL ${QUORVANE_HOMEPAGE_URL})
-set(quorvane_summary "Password generator with a small dark window")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Quorvane makes random passwords of 6 to 60 characters, with or without numbers
-and symbols, or in upper case only, and copies them to the clipboard. Every
-character is drawn uniformly from the operating system's cryptographic random
-source. Nothing is kept between runs and the network is never used.")
+# The packages' descriptions are those of debian/control: its first line the summary, the
+# rest the long description (one space in front of each line, " ." for an empty one).
+file(READ ${PROJECT_SOURCE_DIR}/debian/control quorvane_control)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/debian/control)
+function(quorvane_control_description package summary_var body_var)
+    string(FIND "${quorvane_control}" "\nPackage: ${package}\n" at)
+    if(at LESS 0)
+        message(FATAL_ERROR "debian/control has no package ${package}")
+    endif()
+    string(SUBSTRING "${quorvane_control}" ${at} -1 paragraph)
+    string(FIND "${paragraph}" "\n\n" end)
+    if(end GREATER 0)
+        string(SUBSTRING "${paragraph}" 0 ${end} paragraph)
+    endif()
+    if(NOT paragraph MATCHES "\nDescription: ([^\n]*)((\n [^\n]*)*)")
+        message(FATAL_ERROR "debian/control has no description of ${package}")
+    endif()
+    set(summary "${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "^\n " "" body "${CMAKE_MATCH_2}")
+    string(REPLACE "\n .\n" "\n\n" body "${body}")
+    string(REPLACE "\n " "\n" body "${body}")
+    set(${summary_var} "${summary}" PARENT_SCOPE)
+    set(${body_var} "${body}" PARENT_SCOPE)
+endfunction()
+quorvane_control_description(quorvane quorvane_summary CPACK_PACKAGE_DESCRIPTION)
+quorvane_control_description(quorvane-cli cli_summary cli_description)
 set(CPACK_STRIP_FILES ON)
 
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
@@ -145,14 +185,14 @@ else()
     # Qt programs are.
     set(CPACK_DEBIAN_QUORVANE_PACKAGE_RECOMMENDS "quorvane-cli, qt6-wayland")
     set(CPACK_DEBIAN_QUORVANE_DESCRIPTION "${quorvane_summary}\n${CPACK_PACKAGE_DESCRIPTION}")
-    set(CPACK_DEBIAN_QUORVANE-CLI_DESCRIPTION
-        "Password generator for the command line
-quorvane-cli prints random passwords of 6 to 60 characters, one per line, for
-shells and provisioning scripts: letters of both cases, or upper case only,
-with or without numbers and symbols. Every character is drawn uniformly from
-the operating system's cryptographic random source. It needs no display and
-no graphical toolkit; the window program is in the package quorvane.")
+    set(CPACK_DEBIAN_QUORVANE-CLI_DESCRIPTION "${cli_summary}\n${cli_description}")
 endif()
+
+# The packages' file times: SOURCE_DATE_EPOCH, by default the last commit's time, so that two
+# runs of cpack on the same build give the same bytes.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
+set(CPACK_QUORVANE_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_QUORVANE_EPOCH_STAMP ${PROJECT_BINARY_DIR}/cpack-epoch.txt)
 
 include(CPack)
 

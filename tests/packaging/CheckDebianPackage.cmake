@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
-# Builds the Debian packages with CPack (two components: the window and the command line) and
-# checks their names, their control fields (the Depends lines come from the linked shared
-# libraries), what each carries, that the window's metadata provides only programs its package
-# carries, and that lintian finds nothing to say about them.
+# Builds the Debian packages with CPack (two components: the window and the command line) twice
+# and checks that both runs made the same bytes, their names, their control fields (the Depends
+# lines come from the linked shared libraries), what each carries, that the window's metadata
+# provides only programs its package carries, and that lintian finds nothing to say about them.
 #   cmake -DCPACK=<cpack> -DBUILD=<build> -DWORK=<scratch> -DVERSION=<debian version>
 #         -DAPP_ID=<id> -P CheckDebianPackage.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/Common.cmake)
@@ -14,8 +14,24 @@ quorvane_require_tool(shlibdeps dpkg-shlibdeps dpkg-dev)
 quorvane_require_tool(file_tool file file)
 quorvane_require_tool(lintian lintian lintian)
 
+# Packaged twice, more than a second apart, with no SOURCE_DATE_EPOCH from outside (as the
+# README's plain `cpack` runs): the same bytes, since the files carry the last commit's time.
 file(REMOVE_RECURSE ${WORK})
-quorvane_run(ignored ${CPACK} --config ${BUILD}/CPackConfig.cmake -G DEB -B ${WORK})
+foreach(run ${WORK} ${WORK}/again)
+    if(NOT run STREQUAL WORK)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)
+    endif()
+    quorvane_run(ignored ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH
+        ${CPACK} --config ${BUILD}/CPackConfig.cmake -G DEB -B ${run})
+endforeach()
+file(GLOB made RELATIVE ${WORK} ${WORK}/*.deb)
+foreach(deb IN LISTS made)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${deb} ${WORK}/again/${deb}
+        RESULT_VARIABLE differs)
+    if(differs)
+        message(SEND_ERROR "${deb}: two runs of cpack on the same build made different bytes")
+    endif()
+endforeach()
 
 quorvane_run(arch ${dpkg} --print-architecture)
 string(STRIP "${arch}" arch)

@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Installs the build into a scratch prefix and checks what a desktop needs of it: the programs in
-# bin/ with their manual pages and doc folders, a menu entry that starts it and names an installed icon, the hicolor icons at the sizes
-# their folders say, the scalable icon, and AppStream metadata that agrees with the tree.
+# bin/ with their manual pages, a menu entry that starts it and names an installed icon, the
+# hicolor icons at the sizes their folders say, the scalable icon, and AppStream metadata that
+# agrees with the tree. The files only CPack's packages carry (copyright, changelogs, lintian
+# overrides) stay out: a distribution's packaging writes its own, and its dh_missing would
+# reject ours.
 #   cmake -DBUILD=<build> -DPREFIX=<scratch>/usr -DAPP_ID=<id> -DSIZES=16;24;... -P CheckInstallTree.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/Common.cmake)
 
@@ -15,11 +18,15 @@ set(metainfo ${PREFIX}/share/metainfo/${APP_ID}.metainfo.xml)
 set(hicolor ${PREFIX}/share/icons/hicolor)
 foreach(file ${PREFIX}/bin/quorvane ${PREFIX}/bin/quorvane-cli ${desktop} ${metainfo}
         ${hicolor}/scalable/apps/${APP_ID}.svg
-        ${PREFIX}/share/man/man1/quorvane.1.gz ${PREFIX}/share/man/man1/quorvane-cli.1.gz
-        ${PREFIX}/share/doc/quorvane/copyright ${PREFIX}/share/doc/quorvane/changelog.gz
-        ${PREFIX}/share/doc/quorvane-cli/copyright ${PREFIX}/share/doc/quorvane-cli/changelog.gz)
+        ${PREFIX}/share/man/man1/quorvane.1.gz ${PREFIX}/share/man/man1/quorvane-cli.1.gz)
     if(NOT EXISTS ${file})
         message(SEND_ERROR "not installed: ${file}")
+    endif()
+endforeach()
+foreach(folder ${PREFIX}/share/doc ${PREFIX}/share/lintian)
+    file(GLOB_RECURSE extra ${folder}/*)
+    if(extra)
+        message(SEND_ERROR "installed without QUORVANE_INSTALL_DEBIAN_DOCS: ${extra}")
     endif()
 endforeach()
 

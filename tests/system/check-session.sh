@@ -9,10 +9,12 @@
 set -euo pipefail
 program=$1
 
-if ! command -v strace >/dev/null 2>&1; then
-    echo "check-session: strace is missing (Debian package strace)" >&2
-    exit 1
-fi
+for tool in strace:strace fc-list:fontconfig; do
+    if ! command -v "${tool%%:*}" >/dev/null 2>&1; then
+        echo "check-session: ${tool%%:*} is missing (Debian package ${tool#*:})" >&2
+        exit 1
+    fi
+done
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -23,6 +25,37 @@ mkdir -m 700 "$scratch/runtime" "$scratch/tmp"
 
 # LeakSanitizer cannot run under ptrace; the other suites look for leaks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# A package build exports SOURCE_DATE_EPOCH, which no user's session has: with it, fontconfig
+# records a font folder newer than that time as of that time, finds its own cache out of date
+# on the next start and writes it again, in every program.
+unset SOURCE_DATE_EPOCH
+
+# Every folder a desktop program might write to points into the empty home.
+user_folders=(HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
+    XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state"
+    TMPDIR="$scratch/tmp")
+watched=("$home" "$scratch/runtime" "$scratch/tmp")
+# What the watched folders hold: path, size and time of each entry.
+listing() {
+    find "${watched[@]}" -mindepth 1 -printf '%p %s %T@\n' | LC_ALL=C sort
+}
+
+# fontconfig keeps a cache of each font folder. Where the system's cache of a folder is missing
+# or older than the folder, every program that uses fonts writes a cache of its own into the
+# user's cache folder, this one or any other: in a fresh chroot, for one, the X11 font tools of
+# a font package rewrite fonts.dir in /usr/share/fonts/X11/Type1 after fontconfig's trigger has
+# cached that folder. That is the system's doing, not the program's. So fontconfig first writes
+# here what it would write for any program (fc-list, in the session's environment), and the
+# session must then add or change nothing at all.
+env -u DBUS_SESSION_BUS_ADDRESS "${user_folders[@]}" XDG_RUNTIME_DIR="$scratch/runtime" \
+    fc-list >/dev/null
+listing >"$scratch/before"
+if [[ -s "$scratch/before" ]]; then
+    echo "check-session: the system's font cache is out of date (fc-cache renews it):" \
+        "fontconfig writes its own into the user's cache for any program:" >&2
+    cat "$scratch/before" >&2
+fi
 
 # Runs the session on platform PLATFORM, with strace's log in LOG and its standard error in
 # LOG.stderr, then checks what it did. RUNTIME is "runtime" for the runtime folder, "none" for
@@ -36,12 +69,9 @@ run_session() {
     if [[ "$runtime" == none ]]; then
         runtime_setting=()
     fi
-    # Every folder a desktop program might write to points into the empty home, and there is
-    # no session bus: the program must not start one.
-    env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR "$@" "${runtime_setting[@]}" HOME="$home" \
-        XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
-        XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" \
-        TMPDIR="$scratch/tmp" QT_QPA_PLATFORM="$platform" \
+    # There is no session bus: the program must not start one.
+    env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR "$@" "${runtime_setting[@]}" \
+        "${user_folders[@]}" QT_QPA_PLATFORM="$platform" \
         strace -f -qq -o "$log" -e trace=socket,connect,execve,execveat,vfork,fork,clone3 \
         "$program" 2>"$log.stderr" || {
         cat "$log.stderr" >&2
@@ -63,7 +93,7 @@ run_session() {
         status=1
     fi
     local written
-    written=$(find "$home" "$scratch/runtime" "$scratch/tmp" -mindepth 1 | head -n 20)
+    written=$(diff "$scratch/before" <(listing) | grep '^[<>]' | head -n 20 || true)
     if [[ -n "$written" ]]; then
         echo "$written" >&2
         echo "check-session: $platform: the session wrote into the user's folders" >&2
