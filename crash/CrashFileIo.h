@@ -61,13 +61,16 @@ struct TReport {
     const char *path = "";                   // the file's whole path
     const char *name = "";                   // its last part, inside folder
     std::array<char, 512> replacementName{}; // the file a trim writes beside it
+    std::array<char, 512> asideName{};       // POSIX: where a foreign object goes to be removed
 };
 
 // Opens (creating when missing) the report file at path in folder, making the folders first
 // when they are missing. The last folder must be a real folder, never a link to one. A link, a
 // second name of another file (a hard link), a pipe or a device at path is not ours: the name is
-// taken back and a new file made, which leaves what it led to untouched. A folder there is left
-// alone. Returns false when there is no file to write; nothing is then left open.
+// taken back and a new file made, which leaves what it led to untouched. Only the object looked
+// at is removed, never one that another writer (or anyone) put at the name since; the name is
+// then looked at again. A folder there is left alone. Returns false when there is no file to
+// write; nothing is then left open.
 bool OpenReport(const char *folder, const char *path, TReport &report) noexcept;
 // An exclusive lock on the whole file, released when report goes out of scope; it keeps apart
 // the writers of this and of other processes. A writer that held it before may have put a

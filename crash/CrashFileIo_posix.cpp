@@ -20,6 +20,8 @@ namespace CrashReport::FileIo {
 namespace {
 
 constexpr std::string_view kReplacementSuffix = ".new";
+// The name a foreign object at the report's name is moved to before it is removed.
+constexpr std::string_view kAsideSuffix = ".aside";
 
 bool MakeFolders(const char *folder)
 {
@@ -89,9 +91,55 @@ THandle OpenFolder(const char *folder)
     return opened;
 }
 
-// Each round lost to another writer means that writer finished a trim; a writer that loses this
-// many is better off losing its report than waiting on.
+bool SameFile(const struct stat &one, const struct stat &other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Each round lost to another writer means that writer finished a trim or took the name back;
+// a writer that loses this many is better off losing its report than waiting on.
 constexpr int kRounds = 1000;
+
+// Set while this thread holds the lock on its report's folder, so that a fault inside does not
+// wait for it.
+thread_local bool holdingNames = false;
+
+// The lock on the report's folder, held while a writer changes what the report's name leads
+// to: taking the name back from what is not ours, making the file, putting a trimmed file in
+// its place. With it no writer changes the name between another one's look at it and that
+// one's change. A fault inside, on the same thread, goes on without it; a file system without
+// locks goes on without it too.
+class TNamesLock {
+public:
+    explicit TNamesLock(THandle folder) noexcept
+    {
+        if (holdingNames) {
+            return;
+        }
+        int done = flock(folder, LOCK_EX);
+        while (done != 0 && errno == EINTR) {
+            done = flock(folder, LOCK_EX);
+        }
+        if (done == 0) {
+            folder_ = folder;
+            holdingNames = true;
+        }
+    }
+    ~TNamesLock()
+    {
+        if (folder_ >= 0) {
+            flock(folder_, LOCK_UN);
+            holdingNames = false;
+        }
+    }
+    TNamesLock(const TNamesLock &) = delete;
+    TNamesLock &operator=(const TNamesLock &) = delete;
+    TNamesLock(TNamesLock &&) = delete;
+    TNamesLock &operator=(TNamesLock &&) = delete;
+
+private:
+    THandle folder_ = -1;
+};
 
 enum class TFound { Ours, Replaced, Foreign, Folder };
 
@@ -109,9 +157,38 @@ TFound Classify(const struct stat &status)
     return status.st_nlink == 0 ? TFound::Replaced : TFound::Ours;
 }
 
+// Takes the report's name back from examined, the foreign object found there (a link, a second
+// name of a file elsewhere, a pipe or a device): removing the name leaves what it led to
+// untouched. Only that object is removed, never one that took its place since it was looked
+// at: the name is moved aside to a name of the reporter's own first, and what it led to by
+// then is removed only when it is the one examined, else put back. True when the name is to be
+// looked at again; false when it cannot be taken back.
+bool TakeNameBack(const TReport &report, const struct stat &examined)
+{
+    if (!Allowed()) {
+        return false;
+    }
+    if (renameat(report.folder.Get(), report.name, report.folder.Get(), report.asideName.data()) !=
+        0) {
+        // Gone by now: another writer, or the object's owner, took it away.
+        return errno == ENOENT;
+    }
+    struct stat moved = {};
+    if (fstatat(report.folder.Get(), report.asideName.data(), &moved, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    if (SameFile(moved, examined)) {
+        return unlinkat(report.folder.Get(), report.asideName.data(), 0) == 0 || errno == ENOENT;
+    }
+    // Something else took the name in between: it goes back where it was.
+    return renameat(report.folder.Get(), report.asideName.data(), report.folder.Get(),
+                    report.name) == 0;
+}
+
 // Opens the file at report.name in report.folder, taking the name back from what is not ours.
 THandle OpenFile(const TReport &report)
 {
+    const TNamesLock names(report.folder.Get());
     for (int attempt = 0; attempt < kRounds; ++attempt) {
         struct stat status = {};
         if (fstatat(report.folder.Get(), report.name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -122,12 +199,10 @@ THandle OpenFile(const TReport &report)
                 // The name leads to the new file by now; unlinking it would drop every report.
                 continue;
             case TFound::Foreign:
-                // A link, a second name of a file elsewhere, a pipe or a device in the report's
-                // place: unlinking the name leaves what it led to untouched.
-                if (!Allowed() || unlinkat(report.folder.Get(), report.name, 0) != 0) {
+                if (!TakeNameBack(report, status)) {
                     return -1;
                 }
-                break;
+                continue;
             case TFound::Folder:
                 // It may hold someone's files, so that report is lost instead.
                 return -1;
@@ -153,11 +228,6 @@ THandle OpenFile(const TReport &report)
     return -1;
 }
 
-bool SameFile(const struct stat &one, const struct stat &other)
-{
-    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
 } // namespace
 
 bool OpenReport(const char *folder, const char *path, TReport &report) noexcept
@@ -167,12 +237,15 @@ bool OpenReport(const char *folder, const char *path, TReport &report) noexcept
     report.name = slash != nullptr ? slash + 1 : path;
     const std::size_t nameLength = std::strlen(report.name);
     if (nameLength == 0 ||
-        nameLength + kReplacementSuffix.size() >= report.replacementName.size()) {
+        nameLength + kReplacementSuffix.size() >= report.replacementName.size() ||
+        nameLength + kAsideSuffix.size() >= report.asideName.size()) {
         return false;
     }
     std::memcpy(report.replacementName.data(), report.name, nameLength);
     std::memcpy(report.replacementName.data() + nameLength, kReplacementSuffix.data(),
                 kReplacementSuffix.size() + 1);
+    std::memcpy(report.asideName.data(), report.name, nameLength);
+    std::memcpy(report.asideName.data() + nameLength, kAsideSuffix.data(), kAsideSuffix.size() + 1);
     report.folder.Reset(OpenFolder(folder));
     if (!report.folder.Valid()) {
         return false;
@@ -285,9 +358,17 @@ bool CreateReplacement(TReport &report, TScopedHandle &replacement) noexcept
 bool CommitReplacement(TReport &report, TScopedHandle &replacement) noexcept
 {
     // The content reaches the disk before the name does, and the name before we go on.
-    if (!Allowed() || fsync(replacement.Get()) != 0 || !Allowed() ||
-        renameat(report.folder.Get(), report.replacementName.data(), report.folder.Get(),
-                 report.name) != 0) {
+    if (!Allowed() || fsync(replacement.Get()) != 0 || !Allowed()) {
+        DiscardReplacement(report, replacement);
+        return false;
+    }
+    bool renamed = false;
+    {
+        const TNamesLock names(report.folder.Get());
+        renamed = renameat(report.folder.Get(), report.replacementName.data(), report.folder.Get(),
+                           report.name) == 0;
+    }
+    if (!renamed) {
         DiscardReplacement(report, replacement);
         return false;
     }

@@ -62,10 +62,12 @@ bool WaitedOut(DWORD error, int &waits)
     return true;
 }
 
-// Opens the file at path itself, never what a link there points to.
+// Opens the file at path itself, never what a link there points to. The handle may delete
+// what it is open on, so that a writer that finds a link there removes that link and nothing
+// that may have taken its name since.
 HANDLE OpenAs(const wchar_t *path, DWORD disposition)
 {
-    return CreateFileW(path, GENERIC_READ | GENERIC_WRITE,
+    return CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
@@ -148,17 +150,25 @@ bool OpenReport(const char *folder, const char *path, TReport &report) noexcept
         if (plain && info.nNumberOfLinks == 1) {
             return true;
         }
-        report.file.Reset();
         // No link left: another writer has just put its trimmed file in this one's place, and
         // the name leads to that by now. Deleting the name would drop every report.
         if (plain && info.nNumberOfLinks == 0) {
+            report.file.Reset();
             continue;
         }
         // A link or a second name of another file: deleting the name leaves that file alone.
+        // It is deleted through the handle it was examined by, so what goes is that link and
+        // never a file that another writer has made at the name since; the name is free once
+        // every writer that has it open lets it go, and is then looked at again.
+        FILE_DISPOSITION_INFO deleted{};
+        deleted.DeleteFile = TRUE;
         if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !Allowed() ||
-            !DeleteFileW(wide)) {
+            !SetFileInformationByHandle(report.file.Get(), FileDispositionInfo, &deleted,
+                                        sizeof(deleted))) {
+            report.file.Reset();
             return false;
         }
+        report.file.Reset();
     }
     return false;
 }
