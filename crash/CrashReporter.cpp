@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "CrashReporter.h"
 
+#include "CrashPort.h"
 #include "CrashReportFile.h"
 #include "CrashReportText.h"
-#include "CrashReporterPlatform.h"
+#include "CrashReporterShared.h"
 
 #include <array>
 #include <atomic>
@@ -183,18 +184,18 @@ TReportText FatalReportText() noexcept
     return {fatalReport.data(), fatalReport.size()};
 }
 
-void AddSections(TReportText &text, long thread, const void *signalContext, const char *stackTitle,
+void AddSections(TReportText &text, long thread, const void *faultContext, const char *stackTitle,
                  bool demangle, const TThrowSite *thrown) noexcept
 {
     if constexpr (kSettings.ListThreads) {
         AddThreads(text, thread);
     }
-    if (signalContext != nullptr) {
+    if (faultContext != nullptr) {
         if constexpr (kSettings.CpuRegs) {
-            AddRegisters(text, signalContext);
+            AddRegisters(text, faultContext);
         }
         if constexpr (kSettings.ShowDisAsm) {
-            AddCode(text, InstructionAddress(signalContext));
+            AddCode(text, InstructionAddress(faultContext));
         }
     }
     if constexpr (kSettings.StackDump) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The reporter's fatal-fault handlers and report folder on Windows.
+#include "CrashPort.h"
 #include "CrashReporter.h"
-#include "CrashReporterPlatform.h"
+#include "CrashReporterShared.h"
 
 #include <cstdint>
 #include <cstdlib>
