@@ -4,6 +4,7 @@
 #include "CrashReporter.h"
 #include "CrashReporterShared.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,21 @@ constexpr DWORD kGccCppException = 0x20474343;
 
 // The filter that was in place before ours; it gets the fault after the report.
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
+
+// A stack overflow is handled on the last of the overflowed stack: the system keeps this much
+// of each thread's stack back for it, where a report is written. A fatal report takes between
+// 8 and 12 KiB under Wine, the system's own handling of the fault included; this leaves room
+// for Windows' heavier calls.
+constexpr ULONG kReportStack = 64 * 1024;
+// Set once the reporter is installed: from then on every thread that starts keeps the stack
+// back.
+std::atomic<bool> keepingReportStack{false};
+
+void KeepReportStack() noexcept
+{
+    ULONG size = kReportStack;
+    SetThreadStackGuarantee(&size);
+}
 
 // Sees every exception first, before any handler of the program: a C++ throw has its stack
 // recorded, then goes on as if nothing had looked.
@@ -79,6 +95,16 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS *exception)
     WaitForever();
 }
 
+// The loader calls this on every thread that starts in the process, on that thread and before
+// the thread's own function (it is a TLS callback of the executable): the toolkit's threads and
+// the system's get the stack for a report as the main thread does.
+void NTAPI OnThreadEvent(PVOID /*module*/, DWORD reason, PVOID /*reserved*/)
+{
+    if (reason == DLL_THREAD_ATTACH && keepingReportStack.load(std::memory_order_acquire)) {
+        KeepReportStack();
+    }
+}
+
 } // namespace
 
 void RecordThrow(const void *object, int skip) noexcept
@@ -97,6 +123,8 @@ void InstallThrowHook()
 
 void InstallFatalHandlers()
 {
+    KeepReportStack();
+    keepingReportStack.store(true, std::memory_order_release);
     previousFilter = SetUnhandledExceptionFilter(OnUnhandledException);
     std::set_terminate(OnTerminate);
 }
@@ -122,3 +150,17 @@ std::string DefaultFolder()
 }
 
 } // namespace CrashReport::Reporter
+
+// OnThreadEvent in the executable's list of TLS callbacks, which the loader runs for each
+// thread: the linker joins the sections .CRT$XLA to .CRT$XLZ, in the order of their names,
+// into that list, between the C run time's markers of its start and end.
+#ifdef _MSC_VER
+#pragma comment(linker, "/INCLUDE:_tls_used")
+#pragma comment(linker, "/INCLUDE:quorvaneThreadCallback")
+#pragma section(".CRT$XLY", long, read)
+extern "C" __declspec(allocate(".CRT$XLY")) const PIMAGE_TLS_CALLBACK quorvaneThreadCallback =
+    CrashReport::Reporter::OnThreadEvent;
+#else
+extern "C" __attribute__((section(".CRT$XLY"), used))
+const PIMAGE_TLS_CALLBACK quorvaneThreadCallback = CrashReport::Reporter::OnThreadEvent;
+#endif

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,8 +28,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -72,10 +75,50 @@ bool Append(const QByteArray &report)
                                      scratch.size());
 }
 
+// The stack the calling thread is guaranteed for a stack overflow's handling, read back.
+ULONG StackGuarantee()
+{
+    ULONG size = 0;
+    return SetThreadStackGuarantee(&size) ? size : 0;
+}
+
+constexpr std::uintptr_t kPage = 4096;
+
+[[gnu::noinline]] void WriteToAddressZero()
+{
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a write to an address the compiler cannot see
+    *reinterpret_cast<volatile int *>(nullAddress) = 1;
+}
+
+// Uses up the thread's stack until only left bytes are free above the point where it would
+// overflow (the stack's last page and the guarantee, at least two pages, lie below that
+// point), then faults: the report is written in what is left, as after a stack overflow.
+[[gnu::noinline]] void FaultWithStackLeft(std::uintptr_t left)
+{
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    const std::uintptr_t overflowAt =
+        low + kPage + std::max<std::uintptr_t>(StackGuarantee(), 2 * kPage);
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    auto *used = static_cast<volatile char *>(__builtin_alloca(here - overflowAt - left));
+    used[0] = 1;
+    WriteToAddressZero();
+}
+
 // The children: "append NAME COUNT" appends COUNT reports; "fail PASSWORDFILE" holds a password
-// and then reads address 0.
+// and then reads address 0; "fail-on-little-stack guarantee" faults on a thread of its own with
+// no more stack left than the thread's guarantee.
 int RunChild(const QStringList &arguments)
 {
+    if (arguments.size() == 2 && arguments[0] == "fail-on-little-stack" &&
+        arguments[1] == "guarantee") {
+        const std::unique_ptr<QThread> thread(
+            QThread::create([] { FaultWithStackLeft(StackGuarantee()); }));
+        thread->start();
+        thread->wait();
+        return 3;
+    }
     if (arguments.size() == 3 && arguments[0] == "append") {
         bool all = true;
         for (int i = 0; i < arguments[2].toInt(); ++i) {
@@ -157,6 +200,9 @@ private slots:
     void faultOfTheProgramFillsEverySection_data();
     void faultOfTheProgramFillsEverySection();
     void terminateIsReportedAndEndsWithStatus3();
+    void everyThreadKeepsStackForAReport_data();
+    void everyThreadKeepsStackForAReport();
+    void reportIsWrittenOnTheGuaranteedStack();
 };
 
 void TWindowsReportTest::init()
@@ -482,6 +528,93 @@ void TWindowsReportTest::terminateIsReportedAndEndsWithStatus3()
     const QByteArray content = ReadWhole(ReportFile());
     QCOMPARE(SplitReports(content).size(), 1);
     QVERIFY(content.contains("\nFailure: std::terminate was called; the process ends\n"));
+    QVERIFY2(content.endsWith(kEndLine), content.right(300).constData());
+}
+
+namespace {
+
+// The least stack a report must find after a stack overflow: under Wine a fatal report takes
+// between 8 and 12 KiB, the system's own handling of the fault included.
+constexpr ULONG kLeastReportStack = 16 * 1024;
+
+enum class TThreadKind { Main, QtThread, StdThread, SystemThread };
+
+// The stack guarantee of a thread of kind, read on that thread.
+ULONG GuaranteeOn(TThreadKind kind)
+{
+    ULONG guarantee = 0;
+    switch (kind) {
+    case TThreadKind::Main:
+        guarantee = StackGuarantee();
+        break;
+    case TThreadKind::QtThread: {
+        std::unique_ptr<QThread> thread(
+            QThread::create([&guarantee] { guarantee = StackGuarantee(); }));
+        thread->start();
+        thread->wait();
+        break;
+    }
+    case TThreadKind::StdThread:
+        std::thread([&guarantee] { guarantee = StackGuarantee(); }).join();
+        break;
+    case TThreadKind::SystemThread: {
+        HANDLE thread = CreateThread(
+            nullptr, 0,
+            [](void *result) -> DWORD {
+                *static_cast<ULONG *>(result) = StackGuarantee();
+                return 0;
+            },
+            &guarantee, 0, nullptr);
+        if (thread != nullptr) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+        }
+        break;
+    }
+    }
+    return guarantee;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TThreadKind)
+
+void TWindowsReportTest::everyThreadKeepsStackForAReport_data()
+{
+    QTest::addColumn<TThreadKind>("kind");
+    QTest::newRow("the main thread") << TThreadKind::Main;
+    QTest::newRow("a Qt thread") << TThreadKind::QtThread;
+    QTest::newRow("a std::thread") << TThreadKind::StdThread;
+    QTest::newRow("a thread of CreateThread") << TThreadKind::SystemThread;
+}
+
+void TWindowsReportTest::everyThreadKeepsStackForAReport()
+{
+    // A stack overflow is handled on what is left of the overflowed stack: the reporter has
+    // every thread, the main one and each one started after it is installed, keep enough back.
+    QFETCH(TThreadKind, kind);
+    const ULONG guarantee = GuaranteeOn(kind);
+    QVERIFY2(guarantee >= kLeastReportStack, qPrintable(QString::number(guarantee)));
+}
+
+void TWindowsReportTest::reportIsWrittenOnTheGuaranteedStack()
+{
+    // A thread uses up its stack to where it would overflow, less what it is guaranteed, and
+    // faults: the report is written whole in that stack (Wine never hands a real stack overflow
+    // to the filter, so this is the overflow's state as near as Wine can show it).
+    QProcess *child = StartChild({"fail-on-little-stack", "guarantee"});
+    const bool finished = child->waitForFinished(60000);
+    if (!finished) {
+        child->kill();
+        child->waitForFinished();
+    }
+    QVERIFY(finished);
+    QCOMPARE(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(child->exitCode())),
+             kAccessViolation);
+    delete child;
+    const QByteArray content = ReadWhole(ReportFile());
+    QCOMPARE(SplitReports(content).size(), 1);
+    QVERIFY(content.contains("\nException code: 0xc0000005 at 0x"));
     QVERIFY2(content.endsWith(kEndLine), content.right(300).constData());
 }
 
