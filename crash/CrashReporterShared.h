@@ -19,6 +19,9 @@ struct TThrowSite {
 };
 // This thread's last throw, which the platform's RecordThrow fills.
 TThrowSite &LastThrow() noexcept;
+// The thrown object of the exception this thread is handling (inside a catch block, or while
+// it is being thrown again from one); nullptr when there is none or the run time does not say.
+const void *HandledExceptionObject() noexcept;
 
 // The program's version, as the build names it.
 extern const char *const kBuildVersion;

@@ -12,6 +12,10 @@
 
 #include <windows.h>
 
+#if defined(__GNUC__)
+#include <unwind.h>
+#endif
+
 namespace CrashReport::Reporter {
 
 const char kFolderSeparator = '\\';
@@ -40,21 +44,53 @@ void KeepReportStack() noexcept
     SetThreadStackGuarantee(&size);
 }
 
-// Sees every exception first, before any handler of the program: a C++ throw has its stack
-// recorded, then goes on as if nothing had looked.
+#if defined(__GNUC__)
+
+// The thrown object of a throw by GCC's run time: its raise passes the exception's unwind
+// header, which a new exception's object follows (a primary exception of libstdc++, class
+// "GNUCC++\0"). std::rethrow_exception raises a header of another kind (class "GNUCC++\1"),
+// which is no new throw: nullptr then.
+const void *GccThrownObject(const EXCEPTION_RECORD &record)
+{
+    constexpr _Unwind_Exception_Class kPrimaryClass = 0x474e5543432b2b00;
+    if (record.NumberParameters < 1 || record.ExceptionInformation[0] == 0) {
+        return nullptr;
+    }
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the record holds the header's address
+    const auto *header =
+        reinterpret_cast<const _Unwind_Exception *>(record.ExceptionInformation[0]);
+    return header->exception_class == kPrimaryClass ? header + 1 : nullptr;
+}
+
+#else
+
+const void *GccThrownObject(const EXCEPTION_RECORD & /*record*/)
+{
+    return nullptr;
+}
+
+#endif
+
+// Sees every exception first, before any handler of the program: a new C++ throw, from any
+// module, has its stack recorded, then goes on as if nothing had looked. An exception thrown
+// again from a catch block (throw;, std::rethrow_exception, the reporter's own reading of it)
+// keeps the site of its first throw, as on Linux, where only new throws are seen.
 LONG WINAPI OnFirstChance(EXCEPTION_POINTERS *exception)
 {
     const EXCEPTION_RECORD *record = exception->ExceptionRecord;
     if (record->ExceptionCode == kMicrosoftCppException) {
-        // The thrown object is the record's second parameter.
+        // The thrown object is the record's second parameter; a rethrow names none.
         const void *object = record->NumberParameters >= 2
                                  ? reinterpret_cast<const void *>(record->ExceptionInformation[1])
                                  : nullptr;
-        RecordThrow(object, 1);
+        if (object != nullptr) {
+            RecordThrow(object, 1);
+        }
     } else if (record->ExceptionCode == kGccCppException) {
-        // GCC's record does not name the object in a form worth decoding: the last throw of
-        // the thread it is.
-        RecordThrow(nullptr, 1);
+        const void *object = GccThrownObject(*record);
+        if (object != nullptr && object != HandledExceptionObject()) {
+            RecordThrow(object, 1);
+        }
     }
     return EXCEPTION_CONTINUE_SEARCH;
 }

@@ -203,6 +203,8 @@ private slots:
     void everyThreadKeepsStackForAReport_data();
     void everyThreadKeepsStackForAReport();
     void reportIsWrittenOnTheGuaranteedStack();
+    void throwFromAnyModuleShowsWhereItWasThrown_data();
+    void throwFromAnyModuleShowsWhereItWasThrown();
 };
 
 void TWindowsReportTest::init()
@@ -616,6 +618,101 @@ void TWindowsReportTest::reportIsWrittenOnTheGuaranteedStack()
     QCOMPARE(SplitReports(content).size(), 1);
     QVERIFY(content.contains("\nException code: 0xc0000005 at 0x"));
     QVERIFY2(content.endsWith(kEndLine), content.right(300).constData());
+}
+
+namespace {
+
+// The throwers of the click below, each its own function, so that a frame of it can be told by
+// its address. The first throws from libstdc++'s DLL, as std::string::at does there.
+[[gnu::noinline]] void ThrowFromLibrary()
+{
+    const std::string empty;
+    static_cast<void>(empty.at(1));
+}
+
+[[gnu::noinline]] void ThrowFromProgram()
+{
+    throw std::runtime_error("thrown by the program");
+}
+
+// Catches what ThrowFromLibrary throws and throws it on again.
+[[gnu::noinline]] void ThrowOnFromCatch()
+{
+    try {
+        ThrowFromLibrary();
+    } catch (...) {
+        throw;
+    }
+}
+
+// The frame addresses of the stack titled title in report.
+std::vector<std::uintptr_t> StackFrames(const QByteArray &report, const QByteArray &title)
+{
+    std::vector<std::uintptr_t> frames;
+    const qsizetype start = report.indexOf("\nCall stack (" + title + "):\n");
+    if (start < 0) {
+        return frames;
+    }
+    const qsizetype end = report.indexOf("\nCall stack", start + 1);
+    const QString stack = QString::fromUtf8(report.mid(start, end - start));
+    const QRegularExpression frame("\\[0x([0-9a-f]+)\\]\n");
+    for (QRegularExpressionMatchIterator it = frame.globalMatch(stack); it.hasNext();) {
+        frames.push_back(it.next().captured(1).toULongLong(nullptr, 16));
+    }
+    return frames;
+}
+
+} // namespace
+
+void TWindowsReportTest::throwFromAnyModuleShowsWhereItWasThrown_data()
+{
+    QTest::addColumn<void *>("thrower");
+    QTest::addColumn<void *>("site"); // the function the throw site is in
+    QTest::addColumn<QByteArray>("type");
+
+    const auto address = [](void (*function)()) { return reinterpret_cast<void *>(function); };
+    QTest::newRow("std::out_of_range from libstdc++")
+        << address(ThrowFromLibrary) << address(ThrowFromLibrary)
+        << QByteArray("std::out_of_range");
+    QTest::newRow("std::runtime_error from the program")
+        << address(ThrowFromProgram) << address(ThrowFromProgram)
+        << QByteArray("std::runtime_error");
+    QTest::newRow("thrown on from a catch block")
+        << address(ThrowOnFromCatch) << address(ThrowFromLibrary)
+        << QByteArray("std::out_of_range");
+}
+
+void TWindowsReportTest::throwFromAnyModuleShowsWhereItWasThrown()
+{
+    // A click's handler calls a thrower: the stack where the exception was thrown holds the
+    // function of the throw site (a return address a little past its start), whichever module
+    // threw, before the stack where it was caught.
+    QFETCH(void *, thrower);
+    QFETCH(void *, site);
+    QFETCH(QByteArray, type);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *button = new QPushButton("Throw", &window);
+    layout->addWidget(button);
+    connect(button, &QPushButton::clicked, &window,
+            [thrower] { reinterpret_cast<void (*)()>(thrower)(); });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      button->mapTo(&window, button->rect().center()));
+
+    const QByteArray report = ReadWhole(ReportFile());
+    QCOMPARE(SplitReports(report).size(), 1);
+    QVERIFY(report.contains("\nException: " + type + '\n'));
+    const std::vector<std::uintptr_t> thrown =
+        StackFrames(report, "where the exception was thrown");
+    const auto start = reinterpret_cast<std::uintptr_t>(site);
+    QVERIFY2(std::any_of(
+                 thrown.cbegin(), thrown.cend(),
+                 [start](std::uintptr_t frame) { return frame > start && frame < start + 0x100; }),
+             report.constData());
+    QVERIFY(report.indexOf("\nCall stack (where the exception was thrown):\n") <
+            report.indexOf("\nCall stack (where the exception was caught):\n"));
 }
 
 int main(int argc, char **argv)
