@@ -157,7 +157,7 @@ TReportPlace OpenReport(const char *folder, const char *path) noexcept
             return place;
         }
         // No link left: another writer has just put its trimmed file in this one's place, and
-        // the name leads to that by now. Deleting the name would drop every place.
+        // the name leads to that by now. Deleting the name would drop every report.
         if (plain && info.nNumberOfLinks == 0) {
             place.file.Reset();
             continue;

@@ -604,20 +604,19 @@ void TWindowsReportTest::reportIsWrittenOnTheGuaranteedStack()
     // A thread uses up its stack to where it would overflow, less what it is guaranteed, and
     // faults: the report is written whole in that stack (Wine never hands a real stack overflow
     // to the filter, so this is the overflow's state as near as Wine can show it).
-    QProcess *child = StartChild({"fail-on-little-stack", "guarantee"});
-    const bool finished = child->waitForFinished(60000);
-    if (!finished) {
+    // A child that hangs (a second fault in the filter, under Wine) is ended.
+    const std::unique_ptr<QProcess> child(StartChild({"fail-on-little-stack", "guarantee"}));
+    if (!child->waitForFinished(60000)) {
         child->kill();
         child->waitForFinished();
+        QFAIL("the child did not end");
     }
-    QVERIFY(finished);
     QCOMPARE(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(child->exitCode())),
              kAccessViolation);
-    delete child;
-    const QByteArray content = ReadWhole(ReportFile());
-    QCOMPARE(SplitReports(content).size(), 1);
-    QVERIFY(content.contains("\nException code: 0xc0000005 at 0x"));
-    QVERIFY2(content.endsWith(kEndLine), content.right(300).constData());
+    const QList<QByteArray> reports = SplitReports(ReadWhole(ReportFile()));
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(reports[0].contains("\nException code: 0xc0000005 at 0x"));
+    QVERIFY2(reports[0].endsWith(kEndLine), reports[0].right(300).constData());
 }
 
 namespace {
@@ -627,6 +626,8 @@ namespace {
 [[gnu::noinline]] void ThrowFromLibrary()
 {
     const std::string empty;
+    // The index past the end is the point: at() throws from the library.
+    // cppcheck-suppress containerOutOfBounds
     static_cast<void>(empty.at(1));
 }
 
