@@ -446,10 +446,10 @@ void TReportWritersTest::writersTakingTheNameBackTogetherKeepBothReports_data()
 
 void TReportWritersTest::writersTakingTheNameBackTogetherKeepBothReports()
 {
-    // A link or a pipe stands at the report's name. The first writer is held back for 300 ms in
-    // the middle of taking the name back; the second starts 150 ms later, takes it back, makes
-    // the file and writes its report within that time. Both are told their report was written:
-    // both reports are in the file, and what the link led to is untouched.
+    // A link or a pipe stands at the report's name. The first writer is held back (300 ms) in
+    // the middle of taking the name back; the second starts halfway through, takes it back,
+    // makes the file and writes its report within that time. Both are told their report was
+    // written: both reports are in the file, and what the link led to is untouched.
     QFETCH(TOddObject, kind);
     QFETCH(THeldBack, heldBack);
     if (heldBack == THeldBack::Strace) {
@@ -468,15 +468,17 @@ void TReportWritersTest::writersTakingTheNameBackTogetherKeepBothReports()
     }
     QVERIFY(MakeOddObject(kind, ReportPath(folder), target));
 
-    constexpr int kHeldBack = 300;
+    // The hook holds back for less: on Windows the second writer waits out the first one's
+    // handle on the link it deletes, and such waits last about 200 ms at most.
+    const int held = heldBack == THeldBack::Strace ? 300 : 200;
     const std::unique_ptr<QProcess> first =
-        StartOneReportWriter(folder, "writer A", heldBack, kHeldBack);
+        StartOneReportWriter(folder, "writer A", heldBack, held);
     const std::unique_ptr<QProcess> second = StartOneReportWriter(folder, "writer B", heldBack, 0);
     QVERIFY(WaitUntilReady(*first));
     QVERIFY(WaitUntilReady(*second));
     first->write("go\n");
     QVERIFY(first->waitForBytesWritten(30000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(kHeldBack / 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(held / 2));
     second->write("go\n");
     QVERIFY(second->waitForBytesWritten(30000));
     QCOMPARE(Finished(*second), 0);
