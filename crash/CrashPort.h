@@ -3,8 +3,9 @@
 
 // What each platform writes for the crash reporter: every function below has one definition per
 // platform, in files named for the platform that CMakeLists.txt chooses. A new platform writes
-// these and nothing else; the rest of the reporter (the settings, the report's text, the capped
-// report file, what a report holds and in which order) is shared.
+// these and a native header (its THandle and THandleTraits, which CMake names) and nothing else;
+// the rest of the reporter (the settings, the report's text, the capped report file, what a
+// report holds and in which order) is shared.
 //
 //   Linux    CrashNative_posix.h        the native handle, and what the POSIX files share
 //            CrashFileIo_posix.cpp      the file operations
