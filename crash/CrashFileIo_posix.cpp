@@ -2,7 +2,7 @@
 // The report file's native operations on POSIX systems. Everything below the last folder goes
 // through that folder's descriptor, opened without following a link, so no name along the way
 // can be swapped for a link between a check and a use.
-#include "CrashFileIo.h"
+#include "CrashPort.h"
 
 #include <array>
 #include <cerrno>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -20,6 +21,8 @@ namespace CrashReport::FileIo {
 namespace {
 
 constexpr std::string_view kReplacementSuffix = ".new";
+// The name a foreign object at the report's name is moved to before it is removed.
+constexpr std::string_view kAsideSuffix = ".aside";
 
 bool MakeFolders(const char *folder)
 {
@@ -44,7 +47,7 @@ bool MakeFolders(const char *folder)
 
 // Opens folder, creating it and the folders above it when missing. The folders above may be
 // links (a home folder often is one); the last one must be a real folder of its own.
-THandle OpenFolder(const char *folder)
+TScopedHandle OpenFolder(const char *folder)
 {
     std::array<char, PATH_MAX> parent{};
     std::size_t length = std::strlen(folder);
@@ -52,7 +55,7 @@ THandle OpenFolder(const char *folder)
         --length;
     }
     if (length == 0 || length >= parent.size()) {
-        return -1;
+        return {};
     }
     std::memcpy(parent.data(), folder, length);
     std::size_t slash = length;
@@ -63,7 +66,7 @@ THandle OpenFolder(const char *folder)
     parent[length] = '\0';
     std::array<char, NAME_MAX + 1> leafName{};
     if (length - slash > NAME_MAX) {
-        return -1;
+        return {};
     }
     std::memcpy(leafName.data(), leaf, length - slash);
     if (slash == 0) {
@@ -78,20 +81,66 @@ THandle OpenFolder(const char *folder)
         above.Reset(open(parent.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     }
     if (!above.Valid()) {
-        return -1;
+        return {};
     }
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int opened = openat(above.Get(), leafName.data(), flags);
-    if (opened < 0 && errno == ENOENT &&
+    TScopedHandle opened(openat(above.Get(), leafName.data(), flags));
+    if (!opened.Valid() && errno == ENOENT &&
         (mkdirat(above.Get(), leafName.data(), 0700) == 0 || errno == EEXIST)) {
-        opened = openat(above.Get(), leafName.data(), flags);
+        opened.Reset(openat(above.Get(), leafName.data(), flags));
     }
     return opened;
 }
 
-// Each round lost to another writer means that writer finished a trim; a writer that loses this
-// many is better off losing its report than waiting on.
+bool SameFile(const struct stat &one, const struct stat &other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Each round lost to another writer means that writer finished a trim or took the name back;
+// a writer that loses this many is better off losing its report than waiting on.
 constexpr int kRounds = 1000;
+
+// Set while this thread holds the lock on its report's folder, so that a fault inside does not
+// wait for it.
+thread_local bool holdingNames = false;
+
+// The lock on the report's folder, held while a writer changes what the report's name leads
+// to: taking the name back from what is not ours, making the file, putting a trimmed file in
+// its place. With it no writer changes the name between another one's look at it and that
+// one's change. A fault inside, on the same thread, goes on without it; a file system without
+// locks goes on without it too.
+class TNamesLock {
+public:
+    explicit TNamesLock(THandle folder) noexcept
+    {
+        if (holdingNames) {
+            return;
+        }
+        int done = flock(folder, LOCK_EX);
+        while (done != 0 && errno == EINTR) {
+            done = flock(folder, LOCK_EX);
+        }
+        if (done == 0) {
+            folder_ = folder;
+            holdingNames = true;
+        }
+    }
+    ~TNamesLock()
+    {
+        if (folder_ >= 0) {
+            flock(folder_, LOCK_UN);
+            holdingNames = false;
+        }
+    }
+    TNamesLock(const TNamesLock &) = delete;
+    TNamesLock &operator=(const TNamesLock &) = delete;
+    TNamesLock(TNamesLock &&) = delete;
+    TNamesLock &operator=(TNamesLock &&) = delete;
+
+private:
+    THandle folder_ = -1;
+};
 
 enum class TFound { Ours, Replaced, Foreign, Folder };
 
@@ -109,12 +158,43 @@ TFound Classify(const struct stat &status)
     return status.st_nlink == 0 ? TFound::Replaced : TFound::Ours;
 }
 
-// Opens the file at report.name in report.folder, taking the name back from what is not ours.
-THandle OpenFile(const TReport &report)
+// Takes the report's name back from examined, the foreign object found there (a link, a second
+// name of a file elsewhere, a pipe or a device): removing the name leaves what it led to
+// untouched. Only that object is removed, never one that took its place since it was looked
+// at: the name is moved aside to a name of the reporter's own first, and what it led to by
+// then is removed only when it is the one examined, else put back. True when the name is to be
+// looked at again; false when it cannot be taken back.
+bool TakeNameBack(const TReportPlace &place, const struct stat &examined)
 {
+    if (!Allowed()) {
+        return false;
+    }
+    if (renameat(place.folder.Get(), place.name, place.folder.Get(), place.asideName.data()) != 0) {
+        // Gone by now: another writer, or the object's owner, took it away.
+        return errno == ENOENT;
+    }
+    struct stat moved = {};
+    if (fstatat(place.folder.Get(), place.asideName.data(), &moved, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    // The same file of the same kind, and still not ours (a number of a removed file can be
+    // given to the next one made).
+    if (SameFile(moved, examined) && (moved.st_mode & S_IFMT) == (examined.st_mode & S_IFMT) &&
+        Classify(moved) == TFound::Foreign) {
+        return unlinkat(place.folder.Get(), place.asideName.data(), 0) == 0 || errno == ENOENT;
+    }
+    // Something else took the name in between: it goes back where it was.
+    return renameat(place.folder.Get(), place.asideName.data(), place.folder.Get(), place.name) ==
+           0;
+}
+
+// Opens the file at place.name in place.folder, taking the name back from what is not ours.
+TScopedHandle OpenFile(const TReportPlace &place)
+{
+    const TNamesLock names(place.folder.Get());
     for (int attempt = 0; attempt < kRounds; ++attempt) {
         struct stat status = {};
-        if (fstatat(report.folder.Get(), report.name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (fstatat(place.folder.Get(), place.name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
             switch (Classify(status)) {
             case TFound::Ours:
                 break;
@@ -122,82 +202,109 @@ THandle OpenFile(const TReport &report)
                 // The name leads to the new file by now; unlinking it would drop every report.
                 continue;
             case TFound::Foreign:
-                // A link, a second name of a file elsewhere, a pipe or a device in the report's
-                // place: unlinking the name leaves what it led to untouched.
-                if (!Allowed() || unlinkat(report.folder.Get(), report.name, 0) != 0) {
-                    return -1;
+                if (!TakeNameBack(place, status)) {
+                    return {};
                 }
-                break;
+                continue;
             case TFound::Folder:
                 // It may hold someone's files, so that report is lost instead.
-                return -1;
+                return {};
             }
         }
         // O_NOFOLLOW closes the gap between the check above and the open; O_NONBLOCK keeps a
         // pipe slipped in there from blocking.
-        TScopedHandle file(openat(report.folder.Get(), report.name,
+        TScopedHandle file(openat(place.folder.Get(), place.name,
                                   O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
                                   S_IRUSR | S_IWUSR));
         if (!file.Valid()) {
             if (errno == ELOOP) {
                 continue;
             }
-            return -1;
+            return {};
         }
         // Whatever the open met instead (a file replaced or slipped in meanwhile) is looked at
         // again from the name.
         if (fstat(file.Get(), &status) == 0 && Classify(status) == TFound::Ours) {
-            return file.Release();
+            return file;
         }
     }
-    return -1;
+    return {};
 }
 
-bool SameFile(const struct stat &one, const struct stat &other)
+// name followed by suffix into buffer; false when it does not fit.
+template <std::size_t Size>
+bool Suffixed(std::array<char, Size> &buffer, const char *name, std::string_view suffix)
 {
-    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+    const std::size_t length = std::strlen(name);
+    if (length + suffix.size() >= buffer.size()) {
+        return false;
+    }
+    std::memcpy(buffer.data(), name, length);
+    std::memcpy(buffer.data() + length, suffix.data(), suffix.size());
+    buffer[length + suffix.size()] = '\0';
+    return true;
 }
 
 } // namespace
 
-bool OpenReport(const char *folder, const char *path, TReport &report) noexcept
+void THandleTraits::Free(THandle handle) noexcept
 {
-    const char *slash = std::strrchr(path, '/');
-    report.path = path;
-    report.name = slash != nullptr ? slash + 1 : path;
-    const std::size_t nameLength = std::strlen(report.name);
-    if (nameLength == 0 ||
-        nameLength + kReplacementSuffix.size() >= report.replacementName.size()) {
-        return false;
-    }
-    std::memcpy(report.replacementName.data(), report.name, nameLength);
-    std::memcpy(report.replacementName.data() + nameLength, kReplacementSuffix.data(),
-                kReplacementSuffix.size() + 1);
-    report.folder.Reset(OpenFolder(folder));
-    if (!report.folder.Valid()) {
-        return false;
-    }
-    report.file.Reset(OpenFile(report));
-    return report.file.Valid();
+    close(handle);
 }
 
-bool LockReport(TReport &report) noexcept
+std::size_t ReadUntil(THandle file, char *buffer, std::size_t capacity, int stop) noexcept
+{
+    std::size_t size = 0;
+    while (size < capacity) {
+        const ssize_t done = read(file, buffer + size, capacity - size);
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            break;
+        }
+        size += static_cast<std::size_t>(done);
+        if (stop >= 0 && static_cast<unsigned char>(buffer[size - 1]) == stop) {
+            break;
+        }
+    }
+    return size;
+}
+
+TReportPlace OpenReport(const char *folder, const char *path) noexcept
+{
+    TReportPlace place;
+    const char *slash = std::strrchr(path, '/');
+    place.path = path;
+    place.name = slash != nullptr ? slash + 1 : path;
+    if (*place.name == '\0' || !Suffixed(place.replacementName, place.name, kReplacementSuffix) ||
+        !Suffixed(place.asideName, place.name, kAsideSuffix)) {
+        return place;
+    }
+    place.folder = OpenFolder(folder);
+    if (place.folder.Valid()) {
+        place.file = OpenFile(place);
+    }
+    return place;
+}
+
+bool LockReport(TReportPlace &place) noexcept
 {
     for (int attempt = 0; attempt < kRounds; ++attempt) {
         // flock locks belong to the open file, not to the process, so this also keeps two
         // threads of one process apart.
-        while (flock(report.file.Get(), LOCK_EX) != 0 && errno == EINTR) {
+        while (flock(place.file.Get(), LOCK_EX) != 0 && errno == EINTR) {
         }
         struct stat held = {};
         struct stat named = {};
-        if (fstat(report.file.Get(), &held) != 0 ||
-            (fstatat(report.folder.Get(), report.name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (fstat(place.file.Get(), &held) != 0 ||
+            (fstatat(place.folder.Get(), place.name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
              SameFile(held, named))) {
             return true;
         }
         // The writer before us put a trimmed file in this one's place while we waited.
-        report.file.Reset(OpenFile(report));
-        if (!report.file.Valid()) {
+        place.file = OpenFile(place);
+        if (!place.file.Valid()) {
             return false;
         }
     }
@@ -262,56 +369,54 @@ bool Truncate(THandle file, std::uint64_t size) noexcept
     return Allowed() && ftruncate(file, static_cast<off_t>(size)) == 0;
 }
 
-void RemoveStaleReplacement(TReport &report) noexcept
+void RemoveStaleReplacement(const TReportPlace &place) noexcept
 {
     if (Allowed()) {
-        unlinkat(report.folder.Get(), report.replacementName.data(), 0);
+        unlinkat(place.folder.Get(), place.replacementName.data(), 0);
     }
 }
 
-bool CreateReplacement(TReport &report, TScopedHandle &replacement) noexcept
+TScopedHandle CreateReplacement(const TReportPlace &place) noexcept
 {
     // O_EXCL: a file still there (one that could not be removed, a link slipped in) is never
     // written through.
     if (!Allowed()) {
-        return false;
+        return {};
     }
-    replacement.Reset(openat(report.folder.Get(), report.replacementName.data(),
-                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             S_IRUSR | S_IWUSR));
-    return replacement.Valid();
+    return TScopedHandle(openat(place.folder.Get(), place.replacementName.data(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                S_IRUSR | S_IWUSR));
 }
 
-bool CommitReplacement(TReport &report, TScopedHandle &replacement) noexcept
+bool CommitReplacement(const TReportPlace &place, TScopedHandle replacement) noexcept
 {
     // The content reaches the disk before the name does, and the name before we go on.
-    if (!Allowed() || fsync(replacement.Get()) != 0 || !Allowed() ||
-        renameat(report.folder.Get(), report.replacementName.data(), report.folder.Get(),
-                 report.name) != 0) {
-        DiscardReplacement(report, replacement);
+    if (!Allowed() || fsync(replacement.Get()) != 0 || !Allowed()) {
+        DiscardReplacement(place, std::move(replacement));
+        return false;
+    }
+    bool renamed = false;
+    {
+        const TNamesLock names(place.folder.Get());
+        renamed = renameat(place.folder.Get(), place.replacementName.data(), place.folder.Get(),
+                           place.name) == 0;
+    }
+    if (!renamed) {
+        DiscardReplacement(place, std::move(replacement));
         return false;
     }
     // Writers waiting for the old file's lock find it replaced and open this one; the lock on
     // the old file is held until the report is closed, so none of them gets ahead of us.
     if (Allowed()) {
-        fsync(report.folder.Get());
+        fsync(place.folder.Get());
     }
-    replacement.Reset();
     return true;
 }
 
-void DiscardReplacement(TReport &report, TScopedHandle &replacement) noexcept
+void DiscardReplacement(const TReportPlace &place, TScopedHandle replacement) noexcept
 {
     replacement.Reset();
-    unlinkat(report.folder.Get(), report.replacementName.data(), 0);
-}
-
-void TScopedHandle::Reset(THandle handle) noexcept
-{
-    if (handle_ >= 0) {
-        close(handle_);
-    }
-    handle_ = handle;
+    unlinkat(place.folder.Get(), place.replacementName.data(), 0);
 }
 
 } // namespace CrashReport::FileIo

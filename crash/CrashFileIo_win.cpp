@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The report file's native operations on Windows.
-#include "CrashFileIo.h"
+#include "CrashPort.h"
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include <windows.h>
 
@@ -47,10 +48,11 @@ constexpr int kRounds = 1000;
 // millisecond each.
 constexpr int kWaits = 200;
 
-// Waits a moment when error is one that another writer's open or replacing of the file gives
-// for a moment (a sharing violation, or access denied to a file whose deletion is pending), as
-// long as the waits allowed last. False when the error is there to stay.
-bool WaitedOut(DWORD error, int &waits)
+// Whether to try again after error: when it is one that another writer's open or replacing of
+// the file gives for a moment (a sharing violation, or access denied to a file whose deletion
+// is pending), this waits a moment and says yes, as long as the waits allowed last. False when
+// the error is there to stay.
+bool TryAgainAfterWait(DWORD error, int &waits)
 {
     const bool passing = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
                          error == ERROR_LOCK_VIOLATION || error == ERROR_DELETE_PENDING;
@@ -62,24 +64,28 @@ bool WaitedOut(DWORD error, int &waits)
     return true;
 }
 
-// Opens the file at path itself, never what a link there points to.
-HANDLE OpenAs(const wchar_t *path, DWORD disposition)
+// Opens the file at path itself, never what a link there points to. The handle may delete
+// what it is open on, so that a writer that finds a link there removes that link and nothing
+// that may have taken its name since.
+TScopedHandle OpenAs(const wchar_t *path, DWORD disposition)
 {
-    return CreateFileW(path, GENERIC_READ | GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
-                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    return TScopedHandle(
+        CreateFileW(path, GENERIC_READ | GENERIC_WRITE | DELETE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 // Opens the report file at path, making it when there is none. ReplaceFileW may move the old
 // file away before it moves the new one in (Wine's does), so while another writer's trimmed
 // file is there beside it, a missing report file is waited for, never made anew: a new one
-// would take the next report and then be replaced, or stand in the trimmed file's way.
-HANDLE OpenNamed(const wchar_t *path, const wchar_t *replacement, int &waits)
+// would take the next report and then be replaced, or stand in the trimmed file's way. When
+// there is none to open, GetLastError says why.
+TScopedHandle OpenNamed(const wchar_t *path, const wchar_t *replacement, int &waits)
 {
     for (;;) {
-        HANDLE file = OpenAs(path, OPEN_EXISTING);
+        TScopedHandle file = OpenAs(path, OPEN_EXISTING);
         DWORD error = GetLastError();
-        if (file == INVALID_HANDLE_VALUE && error == ERROR_FILE_NOT_FOUND) {
+        if (!file.Valid() && error == ERROR_FILE_NOT_FOUND) {
             if (GetFileAttributesW(replacement) != INVALID_FILE_ATTRIBUTES && waits < kWaits) {
                 ++waits;
                 Sleep(1);
@@ -88,12 +94,12 @@ HANDLE OpenNamed(const wchar_t *path, const wchar_t *replacement, int &waits)
             file = OpenAs(path, CREATE_NEW);
             error = GetLastError();
             // Made by another writer in the meantime.
-            if (file == INVALID_HANDLE_VALUE && error == ERROR_FILE_EXISTS && waits < kWaits) {
+            if (!file.Valid() && error == ERROR_FILE_EXISTS && waits < kWaits) {
                 ++waits;
                 continue;
             }
         }
-        if (file != INVALID_HANDLE_VALUE || !WaitedOut(error, waits)) {
+        if (file.Valid() || !TryAgainAfterWait(error, waits)) {
             SetLastError(error);
             return file;
         }
@@ -109,77 +115,88 @@ bool Seek(THandle file, std::uint64_t offset)
 
 } // namespace
 
-bool OpenReport(const char *folder, const char *path, TReport &report) noexcept
+TReportPlace OpenReport(const char *folder, const char *path) noexcept
 {
-    report.path = path;
+    TReportPlace place;
+    place.path = path;
     const char *slash = std::strrchr(path, '\\');
-    report.name = slash != nullptr ? slash + 1 : path;
+    place.name = slash != nullptr ? slash + 1 : path;
     const std::size_t pathLength = std::strlen(path);
-    if (pathLength + kReplacementSuffix.size() >= report.replacementName.size()) {
-        return false;
+    if (pathLength + kReplacementSuffix.size() >= place.replacementName.size()) {
+        return place;
     }
     // Windows renames by whole paths: the replacement's name is a whole path here.
-    std::memcpy(report.replacementName.data(), path, pathLength);
-    std::memcpy(report.replacementName.data() + pathLength, kReplacementSuffix.data(),
+    std::memcpy(place.replacementName.data(), path, pathLength);
+    std::memcpy(place.replacementName.data() + pathLength, kReplacementSuffix.data(),
                 kReplacementSuffix.size() + 1);
     wchar_t wide[kWidePathCapacity];
     wchar_t replacement[kWidePathCapacity];
     if (!ToWide(path, wide, kWidePathCapacity) ||
-        !ToWide(report.replacementName.data(), replacement, kWidePathCapacity)) {
-        return false;
+        !ToWide(place.replacementName.data(), replacement, kWidePathCapacity)) {
+        return place;
     }
     bool madeFolders = false;
     int waits = 0;
     for (int attempt = 0; attempt < kRounds; ++attempt) {
-        report.file.Reset(OpenNamed(wide, replacement, waits));
-        if (!report.file.Valid()) {
+        place.file = OpenNamed(wide, replacement, waits);
+        if (!place.file.Valid()) {
             if (GetLastError() == ERROR_PATH_NOT_FOUND && !madeFolders && MakeFolders(folder)) {
                 madeFolders = true;
                 continue;
             }
-            return false;
+            return place;
         }
         BY_HANDLE_FILE_INFORMATION info{};
-        if (!GetFileInformationByHandle(report.file.Get(), &info)) {
-            return false;
+        if (!GetFileInformationByHandle(place.file.Get(), &info)) {
+            place.file.Reset();
+            return place;
         }
         const bool plain = (info.dwFileAttributes &
                             (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
         if (plain && info.nNumberOfLinks == 1) {
-            return true;
+            return place;
         }
-        report.file.Reset();
         // No link left: another writer has just put its trimmed file in this one's place, and
         // the name leads to that by now. Deleting the name would drop every report.
         if (plain && info.nNumberOfLinks == 0) {
+            place.file.Reset();
             continue;
         }
         // A link or a second name of another file: deleting the name leaves that file alone.
-        if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !Allowed() ||
-            !DeleteFileW(wide)) {
-            return false;
+        // It is deleted through the handle it was examined by, so what goes is that link and
+        // never a file that another writer has made at the name since; the name is free once
+        // every writer that has it open lets it go, and is then looked at again.
+        FILE_DISPOSITION_INFO deleted{};
+        deleted.DeleteFile = TRUE;
+        const bool deleting = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                              Allowed() &&
+                              SetFileInformationByHandle(place.file.Get(), FileDispositionInfo,
+                                                         &deleted, sizeof(deleted));
+        place.file.Reset();
+        if (!deleting) {
+            return place;
         }
     }
-    return false;
+    return place;
 }
 
-bool LockReport(TReport &report) noexcept
+bool LockReport(TReportPlace &place) noexcept
 {
     wchar_t wide[kWidePathCapacity];
     wchar_t replacement[kWidePathCapacity];
-    if (!ToWide(report.path, wide, kWidePathCapacity) ||
-        !ToWide(report.replacementName.data(), replacement, kWidePathCapacity)) {
+    if (!ToWide(place.path, wide, kWidePathCapacity) ||
+        !ToWide(place.replacementName.data(), replacement, kWidePathCapacity)) {
         return false;
     }
     int waits = 0;
     for (int attempt = 0; attempt < kRounds; ++attempt) {
         OVERLAPPED whole{};
-        LockFileEx(report.file.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
+        LockFileEx(place.file.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
         // The writer before us may have put a trimmed file in this one's place meanwhile.
-        TScopedHandle named(OpenNamed(wide, replacement, waits));
+        TScopedHandle named = OpenNamed(wide, replacement, waits);
         BY_HANDLE_FILE_INFORMATION held{};
         BY_HANDLE_FILE_INFORMATION current{};
-        const bool same = named.Valid() && GetFileInformationByHandle(report.file.Get(), &held) &&
+        const bool same = named.Valid() && GetFileInformationByHandle(place.file.Get(), &held) &&
                           GetFileInformationByHandle(named.Get(), &current) &&
                           held.dwVolumeSerialNumber == current.dwVolumeSerialNumber &&
                           held.nFileIndexHigh == current.nFileIndexHigh &&
@@ -187,7 +204,7 @@ bool LockReport(TReport &report) noexcept
         if (same || !named.Valid()) {
             return true;
         }
-        report.file.Reset(named.Release());
+        place.file = std::move(named);
     }
     return false;
 }
@@ -244,43 +261,44 @@ bool Truncate(THandle file, std::uint64_t size) noexcept
     return Allowed() && Seek(file, size) && SetEndOfFile(file) != 0;
 }
 
-void RemoveStaleReplacement(TReport &report) noexcept
+void RemoveStaleReplacement(const TReportPlace &place) noexcept
 {
     wchar_t wide[kWidePathCapacity];
-    if (Allowed() && ToWide(report.replacementName.data(), wide, kWidePathCapacity)) {
+    if (Allowed() && ToWide(place.replacementName.data(), wide, kWidePathCapacity)) {
         DeleteFileW(wide);
     }
 }
 
-bool CreateReplacement(TReport &report, TScopedHandle &replacement) noexcept
+TScopedHandle CreateReplacement(const TReportPlace &place) noexcept
 {
     wchar_t wide[kWidePathCapacity];
-    if (!Allowed() || !ToWide(report.replacementName.data(), wide, kWidePathCapacity)) {
-        return false;
+    if (!Allowed() || !ToWide(place.replacementName.data(), wide, kWidePathCapacity)) {
+        return {};
     }
     // CREATE_ALWAYS empties one that could not be removed: only the holder of the lock writes
     // it.
     int waits = 0;
+    TScopedHandle replacement;
     do {
         replacement.Reset(CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                                       nullptr));
-    } while (!replacement.Valid() && WaitedOut(GetLastError(), waits));
-    return replacement.Valid();
+    } while (!replacement.Valid() && TryAgainAfterWait(GetLastError(), waits));
+    return replacement;
 }
 
-bool CommitReplacement(TReport &report, TScopedHandle &replacement) noexcept
+bool CommitReplacement(const TReportPlace &place, TScopedHandle replacement) noexcept
 {
     wchar_t from[kWidePathCapacity];
     wchar_t to[kWidePathCapacity];
     // The content reaches the disk before the name does.
     if (!Allowed() || !FlushFileBuffers(replacement.Get())) {
-        DiscardReplacement(report, replacement);
+        DiscardReplacement(place, std::move(replacement));
         return false;
     }
     replacement.Reset();
-    if (!ToWide(report.replacementName.data(), from, kWidePathCapacity) ||
-        !ToWide(report.path, to, kWidePathCapacity) || !Allowed()) {
+    if (!ToWide(place.replacementName.data(), from, kWidePathCapacity) ||
+        !ToWide(place.path, to, kWidePathCapacity) || !Allowed()) {
         DeleteFileW(from);
         return false;
     }
@@ -294,26 +312,23 @@ bool CommitReplacement(TReport &report, TScopedHandle &replacement) noexcept
             MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             return true;
         }
-    } while (WaitedOut(GetLastError(), waits));
+    } while (TryAgainAfterWait(GetLastError(), waits));
     DeleteFileW(from);
     return false;
 }
 
-void DiscardReplacement(TReport &report, TScopedHandle &replacement) noexcept
+void DiscardReplacement(const TReportPlace &place, TScopedHandle replacement) noexcept
 {
     replacement.Reset();
     wchar_t wide[kWidePathCapacity];
-    if (ToWide(report.replacementName.data(), wide, kWidePathCapacity)) {
+    if (ToWide(place.replacementName.data(), wide, kWidePathCapacity)) {
         DeleteFileW(wide);
     }
 }
 
-void TScopedHandle::Reset(THandle handle) noexcept
+void THandleTraits::Free(THandle handle) noexcept
 {
-    if (handle_ != InvalidHandle()) {
-        CloseHandle(handle_);
-    }
-    handle_ = handle;
+    CloseHandle(handle);
 }
 
 } // namespace CrashReport::FileIo

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "CrashReportFile.h"
 
-#include "CrashFileIo.h"
+#include "CrashPort.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace CrashReport {
 namespace {
@@ -64,25 +65,25 @@ bool WriteClosing(THandle file, std::uint64_t offset, std::size_t closing)
 
 // Writes the trimmed file, kept bytes of the old one (closed by closing bytes) and the new
 // report, beside the report and puts it in the report's place in one step.
-bool ReplaceTrimmed(TReport &place, const char *kept, std::size_t keptLength, std::size_t closing,
-                    const char *report, std::size_t length, std::size_t cap)
+bool ReplaceTrimmed(const TReportPlace &place, const char *kept, std::size_t keptLength,
+                    std::size_t closing, const char *report, std::size_t length, std::size_t cap)
 {
-    TScopedHandle replacement;
-    if (!CreateReplacement(place, replacement)) {
+    TScopedHandle replacement = CreateReplacement(place);
+    if (!replacement.Valid()) {
         return false;
     }
     if (!WriteAt(replacement.Get(), 0, kept, keptLength) ||
         !WriteClosing(replacement.Get(), keptLength, closing) ||
         !WriteReport(replacement.Get(), keptLength + closing, report, length, cap)) {
-        DiscardReplacement(place, replacement);
+        DiscardReplacement(place, std::move(replacement));
         return false;
     }
-    return CommitReplacement(place, replacement);
+    return CommitReplacement(place, std::move(replacement));
 }
 
 // The append itself, with the file open and locked.
-bool AppendLocked(TReport &place, const char *report, std::size_t length, std::size_t cap,
-                  char *scratch)
+bool AppendLocked(const TReportPlace &place, const char *report, std::size_t length,
+                  std::size_t cap, char *scratch)
 {
     RemoveStaleReplacement(place);
     const THandle file = place.file.Get();
@@ -160,8 +161,8 @@ bool AppendReport(const char *folder, const char *path, const char *report, std:
     const bool nested = appending;
     bool written = false;
     {
-        TReport place;
-        if (OpenReport(folder, path, place)) {
+        TReportPlace place = OpenReport(folder, path);
+        if (place.Opened()) {
             bool locked = true;
             if (!nested) {
                 appending = true;

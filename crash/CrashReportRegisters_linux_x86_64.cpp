@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The processor state of a fatal fault on Linux on x86-64, as the signal context holds it.
-#include "CrashReportText.h"
+#include "CrashPort.h"
 
 #include <array>
 
@@ -8,16 +8,16 @@
 
 namespace CrashReport {
 
-std::uintptr_t InstructionAddress(const void *signalContext) noexcept
+std::uintptr_t InstructionAddress(const void *faultContext) noexcept
 {
-    const auto *context = static_cast<const ucontext_t *>(signalContext);
+    const auto *context = static_cast<const ucontext_t *>(faultContext);
     return static_cast<std::uintptr_t>(context->uc_mcontext.gregs[REG_RIP]);
 }
 
-void AddRegisters(TReportText &text, const void *signalContext) noexcept
+void AddRegisters(TReportText &text, const void *faultContext) noexcept
 {
     text.Text("Registers:").Line();
-    const auto *context = static_cast<const ucontext_t *>(signalContext);
+    const auto *context = static_cast<const ucontext_t *>(faultContext);
     const greg_t *registers = context->uc_mcontext.gregs;
     struct TRegister {
         const char *name;

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The report's sections that Linux lists from /proc: the threads, the code around the fault,
 // the hardware, the modules and the processes.
-#include "CrashReportText.h"
-
+#include "CrashPort.h"
 #include "ProcFiles.h"
 
 #include <array>
@@ -92,11 +91,9 @@ void AddCode(TReportText &text, std::uintptr_t address) noexcept
     // unmapped page would fault again.
     ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
     if (got <= 0) {
-        const int memory = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-        got = memory >= 0 ? pread(memory, bytes.data(), wanted, static_cast<off_t>(from)) : -1;
-        if (memory >= 0) {
-            close(memory);
-        }
+        const FileIo::TScopedHandle memory(open("/proc/self/mem", O_RDONLY | O_CLOEXEC));
+        got = memory.Valid() ? pread(memory.Get(), bytes.data(), wanted, static_cast<off_t>(from))
+                             : -1;
     }
     if (got <= 0) {
         text.Text("  not readable").Line();

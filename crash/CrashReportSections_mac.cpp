@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The report's sections on macOS: the thread's id and the hardware, asked of sysctl. The
 // threads, the code around the fault, the modules and the processes are not listed here.
-#include "CrashReportText.h"
+#include "CrashPort.h"
 
 #include <cstdint>
 

@@ -3,12 +3,10 @@
 // What each system lists of its threads, code, hardware, modules and processes is in a file of
 // its own (CrashReportSections_linux.cpp, CrashReportSections_mac.cpp), and so is each
 // processor's register dump (CrashReportRegisters_*.cpp), chosen in CMakeLists.txt.
-#include "CrashReportText.h"
-
+#include "CrashPort.h"
 #include "CrashReportFile.h"
 
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -27,34 +25,40 @@
 namespace CrashReport {
 namespace {
 
+// The two ends of a pipe, each closed when it goes out of scope.
+struct TPipe {
+    FileIo::TScopedHandle reading;
+    FileIo::TScopedHandle writing;
+};
+
 // One frame of the call stack through backtrace_symbols_fd, which is safe in a signal handler
 // but writes only to a file: a pipe brings the line back.
-std::size_t SymbolizeFrame(void *frame, const std::array<int, 2> &pipeEnds, char *line,
-                           std::size_t capacity)
+std::size_t SymbolizeFrame(void *frame, const TPipe &pipe, char *line, std::size_t capacity)
 {
-    backtrace_symbols_fd(&frame, 1, pipeEnds[1]);
-    std::size_t length = 0;
-    while (length < capacity) {
-        const ssize_t done = read(pipeEnds[0], line + length, capacity - length);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            break;
-        }
-        length += static_cast<std::size_t>(done);
-        if (line[length - 1] == '\n') {
-            break;
-        }
-    }
+    backtrace_symbols_fd(&frame, 1, pipe.writing.Get());
+    std::size_t length = FileIo::ReadUntil(pipe.reading.Get(), line, capacity, '\n');
     // Drain whatever did not fit, so it cannot end up in front of the next frame.
     std::array<char, 256> rest{};
-    while (length == capacity && read(pipeEnds[0], rest.data(), rest.size()) > 0) {
+    while (length == capacity && read(pipe.reading.Get(), rest.data(), rest.size()) > 0) {
     }
     while (length > 0 && line[length - 1] == '\n') {
         --length;
     }
     return length;
+}
+
+// A pipe whose reading end does not block, or none.
+TPipe OpenPipe()
+{
+    std::array<int, 2> ends{};
+    if (pipe(ends.data()) != 0) {
+        return {};
+    }
+    TPipe opened{FileIo::TScopedHandle(ends[0]), FileIo::TScopedHandle(ends[1])};
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    return opened;
 }
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -140,18 +144,13 @@ void AddFrames(TReportText &text, const char *title, void *const *frames, int co
                bool demangle) noexcept
 {
     text.Text("Call stack (").Text(title).Text("):").Line();
-    std::array<int, 2> pipeEnds{};
-    const bool piped = pipe(pipeEnds.data()) == 0;
-    if (piped) {
-        fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
-        fcntl(pipeEnds[1], F_SETFD, FD_CLOEXEC);
-        fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
-    }
+    const TPipe symbols = OpenPipe();
+    const bool piped = symbols.reading.Valid();
     std::array<char, PATH_MAX + 512> line{};
     for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
         text.Text("  ");
         const std::size_t length =
-            piped ? SymbolizeFrame(frames[i], pipeEnds, line.data(), line.size()) : 0;
+            piped ? SymbolizeFrame(frames[i], symbols, line.data(), line.size()) : 0;
         if (length == 0) {
             text.Hex(reinterpret_cast<std::uintptr_t>(frames[i]));
         } else if (demangle) {
@@ -160,10 +159,6 @@ void AddFrames(TReportText &text, const char *title, void *const *frames, int co
             text.Untrusted(line.data(), length);
         }
         text.Line();
-    }
-    if (piped) {
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
     }
 }
 

@@ -3,8 +3,7 @@
 // Tool Help snapshots, read into structures on the stack; the code around a fault is read only
 // where the system says a loaded file's code is mapped, and through ReadProcessMemory, which
 // fails instead of faulting again.
-#include "CrashReportText.h"
-
+#include "CrashPort.h"
 #include "CrashReportFile.h"
 
 #include <array>
@@ -217,25 +216,23 @@ template <typename Entry, typename Visit>
 void ListSnapshot(TReportText &text, DWORD what, BOOL(WINAPI *first)(HANDLE, Entry *),
                   BOOL(WINAPI *next)(HANDLE, Entry *), Entry &entry, Visit visit)
 {
-    HANDLE snapshot = CreateToolhelp32Snapshot(what, 0);
+    FileIo::TScopedHandle snapshot(CreateToolhelp32Snapshot(what, 0));
     // A module snapshot can fail while the loader changes the list; the system asks to try
     // again.
-    for (int retry = 0;
-         retry < 8 && snapshot == INVALID_HANDLE_VALUE && GetLastError() == ERROR_BAD_LENGTH;
+    for (int retry = 0; retry < 8 && !snapshot.Valid() && GetLastError() == ERROR_BAD_LENGTH;
          ++retry) {
-        snapshot = CreateToolhelp32Snapshot(what, 0);
+        snapshot.Reset(CreateToolhelp32Snapshot(what, 0));
     }
-    if (snapshot == INVALID_HANDLE_VALUE) {
+    if (!snapshot.Valid()) {
         text.Text("  not listed: the system gave no snapshot (error ").Decimal(GetLastError());
         text.Text(")").Line();
         return;
     }
     entry.dwSize = sizeof(entry);
-    for (BOOL more = first(snapshot, &entry); more; more = next(snapshot, &entry)) {
+    for (BOOL more = first(snapshot.Get(), &entry); more; more = next(snapshot.Get(), &entry)) {
         visit();
         entry.dwSize = sizeof(entry);
     }
-    CloseHandle(snapshot);
 }
 
 } // namespace
@@ -292,21 +289,21 @@ void AddThreads(TReportText &text, long failingThread) noexcept
     });
 }
 
-std::uintptr_t InstructionAddress(const void *signalContext) noexcept
+std::uintptr_t InstructionAddress(const void *faultContext) noexcept
 {
 #ifdef _M_X64
-    return static_cast<std::uintptr_t>(static_cast<const CONTEXT *>(signalContext)->Rip);
+    return static_cast<std::uintptr_t>(static_cast<const CONTEXT *>(faultContext)->Rip);
 #else
-    static_cast<void>(signalContext);
+    static_cast<void>(faultContext);
     return 0;
 #endif
 }
 
-void AddRegisters(TReportText &text, const void *signalContext) noexcept
+void AddRegisters(TReportText &text, const void *faultContext) noexcept
 {
     text.Text("Registers:").Line();
 #ifdef _M_X64
-    const auto *c = static_cast<const CONTEXT *>(signalContext);
+    const auto *c = static_cast<const CONTEXT *>(faultContext);
     text.Text("  rax ").Hex(c->Rax, 16).Text("  rbx ").Hex(c->Rbx, 16);
     text.Text("  rcx ").Hex(c->Rcx, 16).Text("  rdx ").Hex(c->Rdx, 16).Line();
     text.Text("  rsi ").Hex(c->Rsi, 16).Text("  rdi ").Hex(c->Rdi, 16);
@@ -317,7 +314,7 @@ void AddRegisters(TReportText &text, const void *signalContext) noexcept
     text.Text("  r14 ").Hex(c->R14, 16).Text("  r15 ").Hex(c->R15, 16).Line();
     text.Text("  rip ").Hex(c->Rip, 16).Text("  efl ").Hex(c->EFlags, 8).Line();
 #else
-    static_cast<void>(signalContext);
+    static_cast<void>(faultContext);
     text.Text("  not listed on this processor").Line();
 #endif
 }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <csignal>
 #include <cstring>
 #include <string_view>
 
@@ -184,46 +183,6 @@ void AddCodeBytes(TReportText &text, std::uintptr_t from, const unsigned char *b
     }
     if (count % 16 != 0) {
         text.Line();
-    }
-}
-
-const char *SignalName(int signal) noexcept
-{
-    switch (signal) {
-    case SIGSEGV:
-        return "SIGSEGV";
-    case SIGILL:
-        return "SIGILL";
-    case SIGFPE:
-        return "SIGFPE";
-    case SIGABRT:
-        return "SIGABRT";
-#ifndef _WIN32
-    case SIGBUS:
-        return "SIGBUS";
-#endif
-    default:
-        return "signal";
-    }
-}
-
-const char *SignalMeaning(int signal) noexcept
-{
-    switch (signal) {
-    case SIGSEGV:
-        return "invalid memory access";
-    case SIGILL:
-        return "illegal instruction";
-    case SIGFPE:
-        return "arithmetic fault";
-    case SIGABRT:
-        return "abort";
-#ifndef _WIN32
-    case SIGBUS:
-        return "bus error";
-#endif
-    default:
-        return "fatal signal";
     }
 }
 

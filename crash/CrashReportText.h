@@ -4,13 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// Building the text of a report into a fixed buffer. Everything here, unless it says otherwise,
-// allocates nothing and makes only calls that are safe in a signal handler, so a fatal fault
-// can use it as well as an ordinary exception.
+// Building the text of a report into a fixed buffer, shared by every platform (the sections
+// each platform writes are listed in CrashPort.h). Everything here allocates nothing and makes
+// only calls that are safe in a signal handler, so a fatal fault can use it as well as an
+// ordinary exception.
 namespace CrashReport {
-
-// The id of the calling thread as the system lists it (the Linux tid).
-long CurrentThreadId() noexcept;
 
 // Text appended into a caller's buffer; what does not fit is dropped and remembered, and the
 // report is then closed with the cut marker instead of its end line.
@@ -59,37 +57,11 @@ void Timestamp(TReportText &text, unsigned year, unsigned month, unsigned day, u
 // because gmtime is not safe in a signal handler.
 void CivilFromDays(long long days, unsigned &year, unsigned &month, unsigned &day) noexcept;
 
-// The separator line, the time (UTC, ISO 8601), the program and its version, the process id,
-// and the operating system with its kernel.
-void AddHeader(TReportText &text, const char *version) noexcept;
-// The failing thread, then every thread of the process.
-void AddThreads(TReportText &text, long failingThread) noexcept;
-// The processor registers from a signal handler's context.
-void AddRegisters(TReportText &text, const void *signalContext) noexcept;
-// The instruction address a signal handler's context stops at, or 0 when unknown.
-std::uintptr_t InstructionAddress(const void *signalContext) noexcept;
-// The machine code around address, only when it lies in an executable mapping of a file, read
-// without touching memory that might fault.
-void AddCode(TReportText &text, std::uintptr_t address) noexcept;
 // count bytes of code read from address from, in rows of 16 after their address, the byte at
 // address marked.
 void AddCodeBytes(TReportText &text, std::uintptr_t from, const unsigned char *bytes,
                   std::size_t count, std::uintptr_t address) noexcept;
-// The call stack as function names and offsets. demangle makes the names readable but
-// allocates: never in a signal handler.
-void AddCallStack(TReportText &text, const char *title, bool demangle) noexcept;
-// The same for frames recorded earlier (count of them, innermost first).
-void AddFrames(TReportText &text, const char *title, void *const *frames, int count,
-               bool demangle) noexcept;
 // The most frames a call stack lists.
 inline constexpr int kStackDepth = 64;
-void AddHardware(TReportText &text) noexcept;
-// The files mapped into the process (executable and libraries), each once.
-void AddModules(TReportText &text) noexcept;
-// The processes running on the machine, by id and name.
-void AddProcesses(TReportText &text) noexcept;
-// The name of a signal ("SIGSEGV") and what it means.
-const char *SignalName(int signal) noexcept;
-const char *SignalMeaning(int signal) noexcept;
 
 } // namespace CrashReport

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "CrashReporter.h"
 
+#include "CrashPort.h"
 #include "CrashReportFile.h"
 #include "CrashReportText.h"
-#include "CrashReporterPlatform.h"
+#include "CrashReporterShared.h"
 
 #include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <typeinfo>
 #include <vector>
 
@@ -66,32 +68,19 @@ void SetReportPaths(const std::string &folder)
 
 thread_local TThrowSite lastThrow;
 
-// The thrown object of the exception being handled, to match it with a recorded throw; nullptr
-// where the exception's pointer does not say.
-const void *CurrentExceptionObject() noexcept
-{
-#if defined(__GLIBCXX__) || defined(_LIBCPP_VERSION)
-    // Both keep the thrown object's address as the exception pointer's one member.
-    const std::exception_ptr current = std::current_exception();
-    static_assert(sizeof(current) == sizeof(void *));
-    const void *object = nullptr;
-    // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation): reads the one pointer, copies nothing
-    std::memcpy(&object, &current, sizeof(object));
-    return object;
-#else
-    return nullptr;
-#endif
-}
-
-// Where the exception being handled was thrown, when this thread's last recorded throw was it.
-const TThrowSite *ThrowOfCurrentException() noexcept
+// Where the exception being handled was thrown, when this thread's last recorded throw was it:
+// a copy, taken before anything here throws again.
+std::optional<TThrowSite> ThrowOfCurrentException() noexcept
 {
     const TThrowSite &site = lastThrow;
     if (site.count == 0) {
-        return nullptr;
+        return std::nullopt;
     }
-    const void *current = CurrentExceptionObject();
-    return site.object == nullptr || current == nullptr || site.object == current ? &site : nullptr;
+    const void *current = HandledExceptionObject();
+    if (site.object == nullptr || current == nullptr || site.object == current) {
+        return site;
+    }
+    return std::nullopt;
 }
 
 // The type of the exception being handled, readable, or empty when there is none.
@@ -165,6 +154,21 @@ TThrowSite &LastThrow() noexcept
     return lastThrow;
 }
 
+const void *HandledExceptionObject() noexcept
+{
+#if defined(__GLIBCXX__) || defined(_LIBCPP_VERSION)
+    // Both keep the thrown object's address as the exception pointer's one member.
+    const std::exception_ptr current = std::current_exception();
+    static_assert(sizeof(current) == sizeof(void *));
+    const void *object = nullptr;
+    // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation): reads the one pointer, copies nothing
+    std::memcpy(&object, &current, sizeof(object));
+    return object;
+#else
+    return nullptr;
+#endif
+}
+
 bool ClaimFatalReport() noexcept
 {
     const long self = CurrentThreadId();
@@ -183,18 +187,18 @@ TReportText FatalReportText() noexcept
     return {fatalReport.data(), fatalReport.size()};
 }
 
-void AddSections(TReportText &text, long thread, const void *signalContext, const char *stackTitle,
+void AddSections(TReportText &text, long thread, const void *faultContext, const char *stackTitle,
                  bool demangle, const TThrowSite *thrown) noexcept
 {
     if constexpr (kSettings.ListThreads) {
         AddThreads(text, thread);
     }
-    if (signalContext != nullptr) {
+    if (faultContext != nullptr) {
         if constexpr (kSettings.CpuRegs) {
-            AddRegisters(text, signalContext);
+            AddRegisters(text, faultContext);
         }
         if constexpr (kSettings.ShowDisAsm) {
-            AddCode(text, InstructionAddress(signalContext));
+            AddCode(text, InstructionAddress(faultContext));
         }
     }
     if constexpr (kSettings.StackDump) {
@@ -231,9 +235,10 @@ void ReportTerminate() noexcept
         TReportText text = FatalReportText();
         AddHeader(text, kBuildVersion);
         text.Text("Failure: std::terminate was called; the process ends").Line();
+        const std::optional<TThrowSite> thrown = ThrowOfCurrentException();
         AddCurrentException(text, nullptr);
         AddSections(text, CurrentThreadId(), nullptr, "where std::terminate was called", true,
-                    ThrowOfCurrentException());
+                    thrown ? &*thrown : nullptr);
         AppendFatalReport(text);
     } catch (...) {
         // Out of memory while naming the exception: the report is lost, the process ends.
@@ -282,11 +287,12 @@ void TCrashReporter::ReportCurrentException(const char *context, const char *mes
         std::vector<char> report(kReportCapacity);
         std::vector<char> scratch(kCap + 1);
         CrashReport::TReportText text(report.data(), report.size());
+        const std::optional<TThrowSite> thrown = ThrowOfCurrentException();
         CrashReport::AddHeader(text, kBuildVersion);
         AddCurrentException(text, message);
         text.Text("Caught: ").Untrusted(context != nullptr ? context : "").Line();
         AddSections(text, CrashReport::CurrentThreadId(), nullptr, "where the exception was caught",
-                    true, ThrowOfCurrentException());
+                    true, thrown ? &*thrown : nullptr);
         CrashReport::AppendReport(reportFolder.data(), reportFile.data(), text.Data(), text.Size(),
                                   kCap, scratch.data(), scratch.size());
     } catch (...) {

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The reporter's fatal-fault handlers and report folder on POSIX systems.
+// The reporter's fatal-fault handlers, recorded throws and home folder on POSIX systems. Each
+// system's throw hook and report folder are in a file of its own (CrashReporter_linux.cpp,
+// CrashReporter_mac.cpp).
+#include "CrashPort.h"
 #include "CrashReporter.h"
-#include "CrashReporterPlatform.h"
+#include "CrashReporterShared.h"
 
 #include <array>
-#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
-#include <typeinfo>
 #include <vector>
 
-#include <dlfcn.h>
 #include <execinfo.h>
 #include <pthread.h>
 #include <pwd.h>
@@ -25,13 +25,33 @@ const char kFolderSeparator = '/';
 
 namespace {
 
-constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-constexpr std::size_t kAlternateStackSize = std::size_t{128} * 1024;
+// The fatal signals the reporter handles, with the words a report names them by.
+struct TFatalSignal {
+    int number;
+    const char *name;
+    const char *meaning;
+    bool faultAddress; // the processor's fault, with the address that caused it, when not sent
+};
+constexpr auto kFatalSignals = std::to_array<TFatalSignal>({
+    {SIGSEGV, "SIGSEGV", "invalid memory access", true},
+    {SIGBUS, "SIGBUS", "bus error", true},
+    {SIGILL, "SIGILL", "illegal instruction", true},
+    {SIGFPE, "SIGFPE", "arithmetic fault", true},
+    {SIGABRT, "SIGABRT", "abort", false},
+});
+constexpr TFatalSignal kUnlisted = {0, "signal", "fatal signal", false};
 
-bool HasFaultAddress(int signal)
+const TFatalSignal &FatalSignal(int signal)
 {
-    return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE;
+    for (const TFatalSignal &listed : kFatalSignals) {
+        if (listed.number == signal) {
+            return listed;
+        }
+    }
+    return kUnlisted;
 }
+
+constexpr std::size_t kAlternateStackSize = std::size_t{128} * 1024;
 
 // The actions the fatal signals had before the reporter's, handed the fault after the report.
 std::array<struct sigaction, kFatalSignals.size()> previousActions{};
@@ -44,7 +64,7 @@ void RestorePrevious(int signal)
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-        if (kFatalSignals[i] == signal && previousActions[i].sa_handler != SIG_IGN) {
+        if (kFatalSignals[i].number == signal && previousActions[i].sa_handler != SIG_IGN) {
             action = previousActions[i];
         }
     }
@@ -57,7 +77,7 @@ void RestorePrevious(int signal)
 void HandOn(int signal, const siginfo_t *info)
 {
     RestorePrevious(signal);
-    if (!HasFaultAddress(signal) || info->si_code <= 0) {
+    if (!FatalSignal(signal).faultAddress || info->si_code <= 0) {
         // Sent again, to be taken by the action put back above once it is unblocked here. Should
         // the raise fail, a handler has nothing left to try.
         static_cast<void>(raise(signal));
@@ -72,12 +92,13 @@ void HandOn(int signal, const siginfo_t *info)
 void OnFatalSignal(int signal, siginfo_t *info, void *context)
 {
     if (ClaimFatalReport() && !kCrashReporterSettings.GnNoBugRep) {
+        const TFatalSignal &fatal = FatalSignal(signal);
         TReportText text = FatalReportText();
         AddHeader(text, kBuildVersion);
-        text.Text("Signal: ").Text(SignalName(signal)).Text(" (");
-        text.Text(SignalMeaning(signal)).Text("), code ").Signed(info->si_code);
+        text.Text("Signal: ").Text(fatal.name).Text(" (");
+        text.Text(fatal.meaning).Text("), code ").Signed(info->si_code);
         text.Text("; the process ends").Line();
-        if (HasFaultAddress(signal) && info->si_code > 0) {
+        if (fatal.faultAddress && info->si_code > 0) {
             text.Text("Fault address: ").Hex(reinterpret_cast<std::uintptr_t>(info->si_addr));
             text.Line();
         } else if (info->si_code <= 0) {
@@ -97,6 +118,8 @@ void OnFatalSignal(int signal, siginfo_t *info, void *context)
     std::abort();
 }
 
+} // namespace
+
 std::string HomeFolder()
 {
     const char *home = std::getenv("HOME");
@@ -113,28 +136,6 @@ std::string HomeFolder()
     return {};
 }
 
-#ifdef __linux__
-
-// The C++ run time's own throw, which the hook below passes every throw on to.
-using TCxaThrow = void (*)(void *, std::type_info *, void (*)(void *));
-std::atomic<TCxaThrow> nextThrow{nullptr};
-
-TCxaThrow NextThrow() noexcept
-{
-    TCxaThrow next = nextThrow.load(std::memory_order_acquire);
-    if (next == nullptr) {
-        // The next definition after the executable's: the run time's, or a sanitizer's that
-        // leads to it.
-        next = reinterpret_cast<TCxaThrow>(dlsym(RTLD_NEXT, "__cxa_throw"));
-        nextThrow.store(next, std::memory_order_release);
-    }
-    return next;
-}
-
-#endif
-
-} // namespace
-
 void RecordThrow(const void *object, int skip) noexcept
 {
     TThrowSite &site = LastThrow();
@@ -145,14 +146,6 @@ void RecordThrow(const void *object, int skip) noexcept
     for (int i = skip; i < count && site.count < kStackDepth; ++i) {
         site.frames[static_cast<std::size_t>(site.count++)] = frames[static_cast<std::size_t>(i)];
     }
-}
-
-void InstallThrowHook()
-{
-#ifdef __linux__
-    // Looked up now, so that the first throw does not have to.
-    static_cast<void>(NextThrow());
-#endif
 }
 
 void InstallFatalHandlers()
@@ -182,11 +175,11 @@ void InstallFatalHandlers()
     action.sa_sigaction = OnFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (const int signal : kFatalSignals) {
-        sigaddset(&action.sa_mask, signal);
+    for (const TFatalSignal &fatal : kFatalSignals) {
+        sigaddset(&action.sa_mask, fatal.number);
     }
     for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-        sigaction(kFatalSignals[i], &action, &previousActions[i]);
+        sigaction(kFatalSignals[i].number, &action, &previousActions[i]);
     }
     std::set_terminate(OnTerminate);
 }
@@ -198,41 +191,4 @@ void WaitForever() noexcept
     }
 }
 
-std::string DefaultFolder()
-{
-#ifdef __APPLE__
-    const std::string home = HomeFolder();
-    return home.empty() ? home : home + "/Library/Logs/Quorvane";
-#else
-    // A relative XDG_STATE_HOME is invalid and ignored, as the base-directory rules say.
-    const char *state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/') {
-        return std::string(state) + "/Quorvane";
-    }
-    const std::string home = HomeFolder();
-    return home.empty() ? home : home + "/.local/state/Quorvane";
-#endif
-}
-
 } // namespace CrashReport::Reporter
-
-#ifdef __linux__
-
-// Every throw of the process passes through here: the executable's definition comes before the
-// run time's, for the shared libraries too, since the program exports its symbols. The stack
-// is recorded before the throw goes on, so that a report on the exception can show where it
-// was thrown, not only where it was caught.
-// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the run time's name
-extern "C" [[noreturn]] void __cxa_throw(void *object, std::type_info *type,
-                                         void (*destructor)(void *))
-{
-    // The frames of this function and of RecordThrow are not the thrower's.
-    CrashReport::Reporter::RecordThrow(object, 2);
-    const CrashReport::Reporter::TCxaThrow next = CrashReport::Reporter::NextThrow();
-    if (next != nullptr) {
-        next(object, type, destructor);
-    }
-    std::abort();
-}
-
-#endif

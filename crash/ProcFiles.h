@@ -4,6 +4,8 @@
 // Readers of the Linux /proc files the report lists: a whole small file, a file line by line,
 // a line of /proc/self/maps, and the numbered entries of a folder. They allocate nothing and
 // make only calls that are safe in a signal handler.
+#include "CrashFileIo.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -22,17 +24,12 @@ std::size_t ReadSmallFile(const char *path, char *buffer, std::size_t capacity) 
 class TLineReader {
 public:
     explicit TLineReader(const char *path) noexcept : file_(open(path, O_RDONLY | O_CLOEXEC)) {}
-    ~TLineReader();
-    TLineReader(const TLineReader &) = delete;
-    TLineReader &operator=(const TLineReader &) = delete;
-    TLineReader(TLineReader &&) = delete;
-    TLineReader &operator=(TLineReader &&) = delete;
 
     // The next line, without its newline; false at the end of the file.
     bool Next(const char *&line, std::size_t &length) noexcept;
 
 private:
-    int file_;
+    FileIo::TScopedHandle file_;
     std::array<char, 4096> buffer_{};
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
@@ -63,13 +60,13 @@ bool ParseMapping(const char *line, std::size_t length, TMapping &mapping) noexc
 // Calls visit with every entry of folder whose name is a number (process and thread ids).
 template <typename Visit> void ForEachNumberedEntry(const char *folder, Visit visit)
 {
-    const int directory = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) {
+    const FileIo::TScopedHandle directory(open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.Valid()) {
         return;
     }
     alignas(8) std::array<char, 4096> buffer{};
     for (;;) {
-        const ssize_t size = getdents64(directory, buffer.data(), buffer.size());
+        const ssize_t size = getdents64(directory.Get(), buffer.data(), buffer.size());
         if (size <= 0) {
             break;
         }
@@ -90,7 +87,6 @@ template <typename Visit> void ForEachNumberedEntry(const char *folder, Visit vi
             offset += recordLength;
         }
     }
-    close(directory);
 }
 
 } // namespace CrashReport::Proc

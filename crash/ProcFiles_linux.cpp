@@ -1,39 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "ProcFiles.h"
 
-#include <cerrno>
-
 namespace CrashReport::Proc {
 
 std::size_t ReadSmallFile(const char *path, char *buffer, std::size_t capacity) noexcept
 {
-    const int file = open(path, O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
+    const FileIo::TScopedHandle file(open(path, O_RDONLY | O_CLOEXEC));
+    if (!file.Valid()) {
         return 0;
     }
-    std::size_t size = 0;
-    while (size < capacity) {
-        const ssize_t done = read(file, buffer + size, capacity - size);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            break;
-        }
-        size += static_cast<std::size_t>(done);
-    }
-    close(file);
+    std::size_t size = FileIo::ReadUntil(file.Get(), buffer, capacity);
     while (size > 0 && buffer[size - 1] == '\n') {
         --size;
     }
     return size;
-}
-
-TLineReader::~TLineReader()
-{
-    if (file_ >= 0) {
-        close(file_);
-    }
 }
 
 bool TLineReader::Next(const char *&line, std::size_t &length) noexcept
@@ -61,23 +41,18 @@ bool TLineReader::Next(const char *&line, std::size_t &length) noexcept
             }
             continue;
         }
-        if (ended_ || file_ < 0) {
+        if (ended_ || !file_.Valid()) {
             return false;
         }
         // The unfinished line moves to the front, so the next read can complete it.
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
-        const ssize_t done = read(file_, buffer_.data() + end_, buffer_.size() - end_);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
+        const std::size_t done =
+            FileIo::ReadUntil(file_.Get(), buffer_.data() + end_, buffer_.size() - end_, '\n');
         // A read error ends the file like its end does: a report takes what it could read.
-        if (done <= 0) {
-            ended_ = true;
-        } else {
-            end_ += static_cast<std::size_t>(done);
-        }
+        ended_ = done == 0;
+        end_ += done;
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,8 +28,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -72,10 +75,50 @@ bool Append(const QByteArray &report)
                                      scratch.size());
 }
 
+// The stack the calling thread is guaranteed for a stack overflow's handling, read back.
+ULONG StackGuarantee()
+{
+    ULONG size = 0;
+    return SetThreadStackGuarantee(&size) ? size : 0;
+}
+
+constexpr std::uintptr_t kPage = 4096;
+
+[[gnu::noinline]] void WriteToAddressZero()
+{
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): a write to an address the compiler cannot see
+    *reinterpret_cast<volatile int *>(nullAddress) = 1;
+}
+
+// Uses up the thread's stack until only left bytes are free above the point where it would
+// overflow (the stack's last page and the guarantee, at least two pages, lie below that
+// point), then faults: the report is written in what is left, as after a stack overflow.
+[[gnu::noinline]] void FaultWithStackLeft(std::uintptr_t left)
+{
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    const std::uintptr_t overflowAt =
+        low + kPage + std::max<std::uintptr_t>(StackGuarantee(), 2 * kPage);
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    auto *used = static_cast<volatile char *>(__builtin_alloca(here - overflowAt - left));
+    used[0] = 1;
+    WriteToAddressZero();
+}
+
 // The children: "append NAME COUNT" appends COUNT reports; "fail PASSWORDFILE" holds a password
-// and then reads address 0.
+// and then reads address 0; "fail-on-little-stack guarantee" faults on a thread of its own with
+// no more stack left than the thread's guarantee.
 int RunChild(const QStringList &arguments)
 {
+    if (arguments.size() == 2 && arguments[0] == "fail-on-little-stack" &&
+        arguments[1] == "guarantee") {
+        const std::unique_ptr<QThread> thread(
+            QThread::create([] { FaultWithStackLeft(StackGuarantee()); }));
+        thread->start();
+        thread->wait();
+        return 3;
+    }
     if (arguments.size() == 3 && arguments[0] == "append") {
         bool all = true;
         for (int i = 0; i < arguments[2].toInt(); ++i) {
@@ -157,6 +200,11 @@ private slots:
     void faultOfTheProgramFillsEverySection_data();
     void faultOfTheProgramFillsEverySection();
     void terminateIsReportedAndEndsWithStatus3();
+    void everyThreadKeepsStackForAReport_data();
+    void everyThreadKeepsStackForAReport();
+    void reportIsWrittenOnTheGuaranteedStack();
+    void throwFromAnyModuleShowsWhereItWasThrown_data();
+    void throwFromAnyModuleShowsWhereItWasThrown();
 };
 
 void TWindowsReportTest::init()
@@ -483,6 +531,189 @@ void TWindowsReportTest::terminateIsReportedAndEndsWithStatus3()
     QCOMPARE(SplitReports(content).size(), 1);
     QVERIFY(content.contains("\nFailure: std::terminate was called; the process ends\n"));
     QVERIFY2(content.endsWith(kEndLine), content.right(300).constData());
+}
+
+namespace {
+
+// The least stack a report must find after a stack overflow: under Wine a fatal report takes
+// between 8 and 12 KiB, the system's own handling of the fault included.
+constexpr ULONG kLeastReportStack = 16 * 1024;
+
+enum class TThreadKind { Main, QtThread, StdThread, SystemThread };
+
+// The stack guarantee of a thread of kind, read on that thread.
+ULONG GuaranteeOn(TThreadKind kind)
+{
+    ULONG guarantee = 0;
+    switch (kind) {
+    case TThreadKind::Main:
+        guarantee = StackGuarantee();
+        break;
+    case TThreadKind::QtThread: {
+        std::unique_ptr<QThread> thread(
+            QThread::create([&guarantee] { guarantee = StackGuarantee(); }));
+        thread->start();
+        thread->wait();
+        break;
+    }
+    case TThreadKind::StdThread:
+        std::thread([&guarantee] { guarantee = StackGuarantee(); }).join();
+        break;
+    case TThreadKind::SystemThread: {
+        HANDLE thread = CreateThread(
+            nullptr, 0,
+            [](void *result) -> DWORD {
+                *static_cast<ULONG *>(result) = StackGuarantee();
+                return 0;
+            },
+            &guarantee, 0, nullptr);
+        if (thread != nullptr) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+        }
+        break;
+    }
+    }
+    return guarantee;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TThreadKind)
+
+void TWindowsReportTest::everyThreadKeepsStackForAReport_data()
+{
+    QTest::addColumn<TThreadKind>("kind");
+    QTest::newRow("the main thread") << TThreadKind::Main;
+    QTest::newRow("a Qt thread") << TThreadKind::QtThread;
+    QTest::newRow("a std::thread") << TThreadKind::StdThread;
+    QTest::newRow("a thread of CreateThread") << TThreadKind::SystemThread;
+}
+
+void TWindowsReportTest::everyThreadKeepsStackForAReport()
+{
+    // A stack overflow is handled on what is left of the overflowed stack: the reporter has
+    // every thread, the main one and each one started after it is installed, keep enough back.
+    QFETCH(TThreadKind, kind);
+    const ULONG guarantee = GuaranteeOn(kind);
+    QVERIFY2(guarantee >= kLeastReportStack, qPrintable(QString::number(guarantee)));
+}
+
+void TWindowsReportTest::reportIsWrittenOnTheGuaranteedStack()
+{
+    // A thread uses up its stack to where it would overflow, less what it is guaranteed, and
+    // faults: the report is written whole in that stack (Wine never hands a real stack overflow
+    // to the filter, so this is the overflow's state as near as Wine can show it).
+    // A child that hangs (a second fault in the filter, under Wine) is ended.
+    const std::unique_ptr<QProcess> child(StartChild({"fail-on-little-stack", "guarantee"}));
+    if (!child->waitForFinished(60000)) {
+        child->kill();
+        child->waitForFinished();
+        QFAIL("the child did not end");
+    }
+    QCOMPARE(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(child->exitCode())),
+             kAccessViolation);
+    const QList<QByteArray> reports = SplitReports(ReadWhole(ReportFile()));
+    QCOMPARE(reports.size(), 1);
+    QVERIFY(reports[0].contains("\nException code: 0xc0000005 at 0x"));
+    QVERIFY2(reports[0].endsWith(kEndLine), reports[0].right(300).constData());
+}
+
+namespace {
+
+// The throwers of the click below, each its own function, so that a frame of it can be told by
+// its address. The first throws from libstdc++'s DLL, as std::string::at does there.
+[[gnu::noinline]] void ThrowFromLibrary()
+{
+    const std::string empty;
+    // The index past the end is the point: at() throws from the library.
+    // cppcheck-suppress containerOutOfBounds
+    static_cast<void>(empty.at(1));
+}
+
+[[gnu::noinline]] void ThrowFromProgram()
+{
+    throw std::runtime_error("thrown by the program");
+}
+
+// Catches what ThrowFromLibrary throws and throws it on again.
+[[gnu::noinline]] void ThrowOnFromCatch()
+{
+    try {
+        ThrowFromLibrary();
+    } catch (...) {
+        throw;
+    }
+}
+
+// The frame addresses of the stack titled title in report.
+std::vector<std::uintptr_t> StackFrames(const QByteArray &report, const QByteArray &title)
+{
+    std::vector<std::uintptr_t> frames;
+    const qsizetype start = report.indexOf("\nCall stack (" + title + "):\n");
+    if (start < 0) {
+        return frames;
+    }
+    const qsizetype end = report.indexOf("\nCall stack", start + 1);
+    const QString stack = QString::fromUtf8(report.mid(start, end - start));
+    const QRegularExpression frame("\\[0x([0-9a-f]+)\\]\n");
+    for (QRegularExpressionMatchIterator it = frame.globalMatch(stack); it.hasNext();) {
+        frames.push_back(it.next().captured(1).toULongLong(nullptr, 16));
+    }
+    return frames;
+}
+
+} // namespace
+
+void TWindowsReportTest::throwFromAnyModuleShowsWhereItWasThrown_data()
+{
+    QTest::addColumn<void *>("thrower");
+    QTest::addColumn<void *>("site"); // the function the throw site is in
+    QTest::addColumn<QByteArray>("type");
+
+    const auto address = [](void (*function)()) { return reinterpret_cast<void *>(function); };
+    QTest::newRow("std::out_of_range from libstdc++")
+        << address(ThrowFromLibrary) << address(ThrowFromLibrary)
+        << QByteArray("std::out_of_range");
+    QTest::newRow("std::runtime_error from the program")
+        << address(ThrowFromProgram) << address(ThrowFromProgram)
+        << QByteArray("std::runtime_error");
+    QTest::newRow("thrown on from a catch block")
+        << address(ThrowOnFromCatch) << address(ThrowFromLibrary)
+        << QByteArray("std::out_of_range");
+}
+
+void TWindowsReportTest::throwFromAnyModuleShowsWhereItWasThrown()
+{
+    // A click's handler calls a thrower: the stack where the exception was thrown holds the
+    // function of the throw site (a return address a little past its start), whichever module
+    // threw, before the stack where it was caught.
+    QFETCH(void *, thrower);
+    QFETCH(void *, site);
+    QFETCH(QByteArray, type);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *button = new QPushButton("Throw", &window);
+    layout->addWidget(button);
+    connect(button, &QPushButton::clicked, &window,
+            [thrower] { reinterpret_cast<void (*)()>(thrower)(); });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      button->mapTo(&window, button->rect().center()));
+
+    const QByteArray report = ReadWhole(ReportFile());
+    QCOMPARE(SplitReports(report).size(), 1);
+    QVERIFY(report.contains("\nException: " + type + '\n'));
+    const std::vector<std::uintptr_t> thrown =
+        StackFrames(report, "where the exception was thrown");
+    const auto start = reinterpret_cast<std::uintptr_t>(site);
+    QVERIFY2(std::any_of(
+                 thrown.cbegin(), thrown.cend(),
+                 [start](std::uintptr_t frame) { return frame > start && frame < start + 0x100; }),
+             report.constData());
+    QVERIFY(report.indexOf("\nCall stack (where the exception was thrown):\n") <
+            report.indexOf("\nCall stack (where the exception was caught):\n"));
 }
 
 int main(int argc, char **argv)

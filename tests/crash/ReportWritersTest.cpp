@@ -10,17 +10,24 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -93,11 +100,36 @@ int ReportsThatFit()
 constexpr int kAppendFailed = 1;
 constexpr int kHistoryShrank = 2;
 
+// How long a writer's first change waits, in milliseconds, when the test asks it to.
+int firstChangeDelay = 0;
+
+bool DelayFirstChange(std::size_t & /*length*/)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(firstChangeDelay));
+    firstChangeDelay = 0;
+    return true;
+}
+
 // The writers. "append FOLDER WRITER COUNT" appends COUNT reports and reads the file back after
-// each; "kill-in-write FOLDER BYTES" is killed once its append has written BYTES bytes;
-// "kill-at-change FOLDER CHANGES" is killed before the change after CHANGES others.
+// each; "append-one FOLDER WRITER DELAY" says "ready", waits for a line on its input and then
+// appends one report, its first change held back DELAY ms; "kill-in-write FOLDER BYTES" is
+// killed once its append has written BYTES bytes; "kill-at-change FOLDER CHANGES" is killed
+// before the change after CHANGES others.
 int RunWriter(const QStringList &arguments)
 {
+    if (arguments.size() == 4 && arguments[0] == "append-one") {
+        static_cast<void>(std::fputs("ready\n", stdout));
+        static_cast<void>(std::fflush(stdout));
+        std::array<char, 16> line{};
+        if (std::fgets(line.data(), static_cast<int>(line.size()), stdin) == nullptr) {
+            return 100;
+        }
+        firstChangeDelay = arguments[3].toInt();
+        if (firstChangeDelay > 0) {
+            CrashReport::FileIo::SetChangeHook(DelayFirstChange);
+        }
+        return Append(arguments[1], WriterReport(arguments[2].toUtf8(), 0)) ? 0 : kAppendFailed;
+    }
     if (arguments.size() == 4 && arguments[0] == "append") {
         const QString &folder = arguments[1];
         const int fit = ReportsThatFit();
@@ -159,10 +191,85 @@ bool FillToCap(const QString &folder)
 
 QStringList FolderEntries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                  QDir::System);
+}
+
+// What a writer can find at the report's name instead of a report file of its own.
+enum class TOddObject { SymbolicLink, HardLink, Pipe };
+// How the first writer is held back in the middle of taking the name back: by the test's hand
+// in its file operations, or by strace delaying its first unlinkat in the kernel's path.
+enum class THeldBack { ChangeHook, Strace };
+
+// Puts an object of kind at path; target is a file elsewhere that it may lead to.
+bool MakeOddObject(TOddObject kind, const QString &path, const QString &target)
+{
+#ifdef _WIN32
+    return kind == TOddObject::HardLink &&
+           CreateHardLinkW(
+               reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+               reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(target).utf16()),
+               nullptr) != 0;
+#else
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray to = QFile::encodeName(target);
+    switch (kind) {
+    case TOddObject::SymbolicLink:
+        return symlink(to.constData(), name.constData()) == 0;
+    case TOddObject::HardLink:
+        return link(to.constData(), name.constData()) == 0;
+    case TOddObject::Pipe:
+        return mkfifo(name.constData(), 0600) == 0;
+    }
+    return false;
+#endif
+}
+
+// A writer of one report that says when it is ready and appends when told to.
+std::unique_ptr<QProcess> StartOneReportWriter(const QString &folder, const QString &name,
+                                               THeldBack heldBack, int delay)
+{
+    auto writer = std::make_unique<QProcess>();
+    const QStringList arguments = {"--writer", "append-one", folder, name,
+                                   QString::number(heldBack == THeldBack::ChangeHook ? delay : 0)};
+    if (heldBack == THeldBack::Strace && delay > 0) {
+        writer->setProgram(QStandardPaths::findExecutable("strace"));
+        writer->setArguments(
+            QStringList{"-qq", "-o", "/dev/null", "-e", "trace=unlinkat", "-e",
+                        "inject=unlinkat:delay_enter=" + QString::number(delay * 1000) + ":when=1",
+                        QCoreApplication::applicationFilePath()} +
+            arguments);
+        // LeakSanitizer cannot work under a tracer; the writers' leaks are checked elsewhere.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        writer->setProcessEnvironment(environment);
+    } else {
+        writer->setProgram(QCoreApplication::applicationFilePath());
+        writer->setArguments(arguments);
+    }
+    writer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer->start();
+    return writer;
+}
+
+bool WaitUntilReady(QProcess &writer)
+{
+    if (!writer.waitForStarted(30000)) {
+        return false;
+    }
+    while (!writer.canReadLine()) {
+        if (!writer.waitForReadyRead(30000)) {
+            return false;
+        }
+    }
+    // Windows writes the newline as CR LF.
+    return writer.readLine().trimmed() == "ready";
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(TOddObject)
+Q_DECLARE_METATYPE(THeldBack)
 
 class TReportWritersTest : public QObject {
     Q_OBJECT
@@ -173,6 +280,8 @@ private slots:
     void killedAppendLeavesWholeOrMarkedReports_data();
     void killedAppendLeavesWholeOrMarkedReports();
     void killedTrimLeavesNothingBesideTheNextAppend();
+    void writersTakingTheNameBackTogetherKeepBothReports_data();
+    void writersTakingTheNameBackTogetherKeepBothReports();
 };
 
 void TReportWritersTest::writersAtTheCapKeepEveryReportThatFits_data()
@@ -310,6 +419,76 @@ void TReportWritersTest::killedTrimLeavesNothingBesideTheNextAppend()
     QVERIFY(before.size() + small.size() <= qsizetype(kCap));
     QVERIFY(Append(folder, small));
     QCOMPARE(ReadWhole(ReportPath(folder)), before + small);
+    QCOMPARE(FolderEntries(folder), QStringList{kFileName});
+}
+
+void TReportWritersTest::writersTakingTheNameBackTogetherKeepBothReports_data()
+{
+    QTest::addColumn<TOddObject>("kind");
+    QTest::addColumn<THeldBack>("heldBack");
+
+    QTest::newRow("hard link, held back by the hook")
+        << TOddObject::HardLink << THeldBack::ChangeHook;
+#ifndef _WIN32
+    QTest::newRow("symbolic link, held back by the hook")
+        << TOddObject::SymbolicLink << THeldBack::ChangeHook;
+    QTest::newRow("named pipe, held back by the hook") << TOddObject::Pipe << THeldBack::ChangeHook;
+#endif
+#ifdef __linux__
+    QTest::newRow("symbolic link, unlinkat held back by strace")
+        << TOddObject::SymbolicLink << THeldBack::Strace;
+    QTest::newRow("hard link, unlinkat held back by strace")
+        << TOddObject::HardLink << THeldBack::Strace;
+    QTest::newRow("named pipe, unlinkat held back by strace")
+        << TOddObject::Pipe << THeldBack::Strace;
+#endif
+}
+
+void TReportWritersTest::writersTakingTheNameBackTogetherKeepBothReports()
+{
+    // A link or a pipe stands at the report's name. The first writer is held back (300 ms) in
+    // the middle of taking the name back; the second starts halfway through, takes it back,
+    // makes the file and writes its report within that time. Both are told their report was
+    // written: both reports are in the file, and what the link led to is untouched.
+    QFETCH(TOddObject, kind);
+    QFETCH(THeldBack, heldBack);
+    if (heldBack == THeldBack::Strace) {
+        QVERIFY2(!QStandardPaths::findExecutable("strace").isEmpty(),
+                 "strace is missing (Debian package strace)");
+    }
+    QTemporaryDir root;
+    const QString folder = root.filePath("Quorvane");
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = root.filePath("elsewhere.txt");
+    const QByteArray precious = "precious\n";
+    {
+        QFile other(target);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        QCOMPARE(other.write(precious), precious.size());
+    }
+    QVERIFY(MakeOddObject(kind, ReportPath(folder), target));
+
+    // The hook holds back for less: on Windows the second writer waits out the first one's
+    // handle on the link it deletes, and such waits last about 200 ms at most.
+    const int held = heldBack == THeldBack::Strace ? 300 : 200;
+    const std::unique_ptr<QProcess> first =
+        StartOneReportWriter(folder, "writer A", heldBack, held);
+    const std::unique_ptr<QProcess> second = StartOneReportWriter(folder, "writer B", heldBack, 0);
+    QVERIFY(WaitUntilReady(*first));
+    QVERIFY(WaitUntilReady(*second));
+    first->write("go\n");
+    QVERIFY(first->waitForBytesWritten(30000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(held / 2));
+    second->write("go\n");
+    QVERIFY(second->waitForBytesWritten(30000));
+    QCOMPARE(Finished(*second), 0);
+    QCOMPARE(Finished(*first), 0);
+
+    const QList<QByteArray> kept = SplitReports(ReadWhole(ReportPath(folder)));
+    QVERIFY2(kept.contains(WriterReport("writer A", 0)), "writer A's report is not in the file");
+    QVERIFY2(kept.contains(WriterReport("writer B", 0)), "writer B's report is not in the file");
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(ReadWhole(target), precious);
     QCOMPARE(FolderEntries(folder), QStringList{kFileName});
 }
 

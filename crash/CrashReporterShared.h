@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// What the reporter's portable part (CrashReporter.cpp) and its platform part
-// (CrashReporter_posix.cpp, CrashReporter_win.cpp) share.
+// What the reporter's portable part (CrashReporter.cpp) lends the platform files: the throw
+// last recorded on a thread, and the pieces a fatal-fault handler builds its report from. What
+// the platform files write in turn is listed in CrashPort.h.
 #include "CrashReportText.h"
 
 #include <array>
 #include <cstddef>
-#include <string>
 
 namespace CrashReport::Reporter {
 
@@ -17,11 +17,11 @@ struct TThrowSite {
     int count = 0;
     std::array<void *, kStackDepth> frames{};
 };
-// This thread's last throw.
+// This thread's last throw, which the platform's RecordThrow fills.
 TThrowSite &LastThrow() noexcept;
-// Records the calling thread's stack as the throw of object; skip leaves out that many
-// innermost frames (the hook's own).
-void RecordThrow(const void *object, int skip) noexcept;
+// The thrown object of the exception this thread is handling (inside a catch block, or while
+// it is being thrown again from one); nullptr when there is none or the run time does not say.
+const void *HandledExceptionObject() noexcept;
 
 // The program's version, as the build names it.
 extern const char *const kBuildVersion;
@@ -31,27 +31,15 @@ extern const char *const kBuildVersion;
 bool ClaimFatalReport() noexcept;
 // The buffer a fatal report is built in, prepared at installation.
 TReportText FatalReportText() noexcept;
-// The sections that follow what failed. signalContext is the processor state of a fatal fault,
+// The sections that follow what failed. faultContext is the processor state of a fatal fault,
 // nullptr otherwise; thrown, when known, is where the exception being reported was thrown, put
 // before the stack of where it was caught. demangle only outside a signal handler.
-void AddSections(TReportText &text, long thread, const void *signalContext, const char *stackTitle,
+void AddSections(TReportText &text, long thread, const void *faultContext, const char *stackTitle,
                  bool demangle, const TThrowSite *thrown = nullptr) noexcept;
 // Appends a closed fatal report to the file, through the buffers prepared at installation.
 void AppendFatalReport(const TReportText &text) noexcept;
 // The report on std::terminate (the exception, if any, and where it was called); the caller
 // ends the process.
 void ReportTerminate() noexcept;
-
-// The platform part.
-// Records the stacks of the throws from here on (where the platform can).
-void InstallThrowHook();
-// Installs the fatal-fault handlers and std::terminate's, once.
-void InstallFatalHandlers();
-// Never returns; the thread waits for the end of the process.
-[[noreturn]] void WaitForever() noexcept;
-// The platform's per-user report folder; empty when the system names none.
-std::string DefaultFolder();
-// The character between folder and file.
-extern const char kFolderSeparator;
 
 } // namespace CrashReport::Reporter
