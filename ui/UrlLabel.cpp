@@ -6,6 +6,9 @@
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QStyle>
+
+#include <algorithm>
 
 TUrlLabel::TUrlLabel(QWidget *parent) : QLabel(parent)
 {
@@ -46,8 +49,30 @@ void TUrlLabel::mouseReleaseEvent(QMouseEvent *event)
                        rect().contains(event->position().toPoint());
     pressed_ = false;
     QLabel::mouseReleaseEvent(event);
-    if (click && url_.isValid()) {
-        // Nothing is shown when the system cannot open it.
+    if (click) {
+        Open();
+    }
+}
+
+void TUrlLabel::Open() const
+{
+    if (url_.isValid()) {
         static_cast<void>(QDesktopServices::openUrl(url_));
     }
+}
+
+QRect TUrlLabel::CharacterRect(int offset) const
+{
+    const QString shown = text();
+    if (offset < 0 || offset >= shown.size()) {
+        return {};
+    }
+    // One line of plain text, placed in the contents as the label's alignment places it.
+    const QFontMetrics metrics = fontMetrics();
+    const QRect line = QStyle::alignedRect(
+        layoutDirection(), alignment(), QSize(metrics.horizontalAdvance(shown), metrics.height()),
+        contentsRect());
+    const int left = line.left() + metrics.horizontalAdvance(shown.left(offset));
+    return {left, line.top(), std::max(metrics.horizontalAdvance(shown.at(offset)), 1),
+            line.height()};
 }

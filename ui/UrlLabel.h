@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QRect>
 #include <QUrl>
 
 // A label that shows a web address and opens it in the user's browser when clicked. It looks
@@ -15,6 +16,14 @@ public:
 
     [[nodiscard]] QUrl Url() const { return url_; }
     void SetUrl(const QUrl &url);
+
+    // Opens the address in the user's browser, as a click does. Nothing is shown when the
+    // system cannot open it.
+    void Open() const;
+
+    // Where the character at `offset` of the text is drawn, in the label's coordinates (for
+    // assistive tools); an empty rectangle for an offset outside the text.
+    [[nodiscard]] QRect CharacterRect(int offset) const;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
