@@ -12,8 +12,11 @@
 
 TUrlLabel::TUrlLabel(QWidget *parent) : QLabel(parent)
 {
-    QFont linkFont(FormFont::Family());
-    linkFont.setPixelSize(11);
+    // The form's font at 8.25 points: 11 pixels at 96 dpi, as the link was drawn, and like the
+    // form's 9 points it follows the font resolution.
+    constexpr qreal kPointSize = 8.25;
+    QFont linkFont = FormFont::Font();
+    linkFont.setPointSizeF(kPointSize);
     linkFont.setUnderline(true);
     setFont(linkFont);
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFontInfo>
 #include <QTest>
 
 class TUrlLabelTest : public QObject {
@@ -35,7 +36,10 @@ private slots:
         TUrlLabel label(&window);
 
         QCOMPARE(label.font().family(), FormFont::Family());
-        QCOMPARE(label.font().pixelSize(), 11);
+        // A size in points, which follows the font resolution: 11 pixels at 96 dpi.
+        QCOMPARE(label.font().pointSizeF(), 8.25);
+        QCOMPARE(label.logicalDpiY(), 96);
+        QCOMPARE(QFontInfo(label.font()).pixelSize(), 11);
         QVERIFY(label.font().underline());
         for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             QCOMPARE(label.palette().color(group, QPalette::WindowText), QColor(Qt::white));
