@@ -337,11 +337,11 @@ namespace Accessibility {
 
 void InstallFactory()
 {
-    static const bool installed = [] {
+    static const bool kInstalled = [] {
         QAccessible::installFactory(&CreateInterface);
         return true;
     }();
-    static_cast<void>(installed);
+    static_cast<void>(kInstalled);
 }
 
 void Announce(QWidget *window, const QString &message)

@@ -38,15 +38,7 @@ fi
 
 scratch=$(mktemp -d)
 pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+trap 'kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$scratch"' EXIT
 
 # Everything the session keeps, it keeps here; the launcher's settings live in memory only.
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config"

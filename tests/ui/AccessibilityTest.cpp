@@ -99,7 +99,7 @@ private slots:
 
     // A link with the address as its text, out of the Tab order, whose action opens it: the
     // action (UI Automation's Invoke) does what a click does.
-    void linkIsALinkThatOpens()
+    void linkIsALinkThatOpens() const
     {
         TfrmMain form;
         QAccessibleInterface *link = QAccessible::queryAccessibleInterface(form.RzURLLabel1);
