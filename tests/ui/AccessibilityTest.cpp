@@ -6,33 +6,18 @@
 
 #include "FormMain.h"
 #include "MessageBoxAnswerer.h"
+#include "OpenedUrls.h"
 #include "QuorvaneBranding.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QTest>
 
 class TAccessibilityTest : public QObject {
     Q_OBJECT
 
-public:
-    QList<QUrl> opened;
-
-public slots:
-    // The handler QDesktopServices calls instead of the system's browser.
-    void Open(const QUrl &url) { opened.append(url); }
-
 private slots:
-    void init()
-    {
-        opened.clear();
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
-    }
-
-    void cleanup() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-
     // Reading works as for any text field: the password, the caret, the selection, where each
     // character stands. Writing through the accessible object changes nothing, so Copy still
     // copies what Generate made.
@@ -101,6 +86,7 @@ private slots:
     // action (UI Automation's Invoke) does what a click does.
     void linkIsALinkThatOpens() const
     {
+        const TOpenedUrls opened;
         TfrmMain form;
         QAccessibleInterface *link = QAccessible::queryAccessibleInterface(form.RzURLLabel1);
         QVERIFY(link != nullptr);
@@ -120,9 +106,9 @@ private slots:
         QAccessibleActionInterface *actions = link->actionInterface();
         QVERIFY(actions != nullptr);
         QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
-        QVERIFY(opened.isEmpty());
+        QVERIFY(opened.urls.isEmpty());
         actions->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(opened, QList<QUrl>{QUrl(address)});
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl(address)});
     }
 };
 

@@ -4,31 +4,16 @@
 #include "UrlLabel.h"
 
 #include "FormFont.h"
+#include "OpenedUrls.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFontInfo>
 #include <QTest>
 
 class TUrlLabelTest : public QObject {
     Q_OBJECT
 
-public:
-    QList<QUrl> opened;
-
-public slots:
-    // The handler QDesktopServices calls instead of the system's browser.
-    void Open(const QUrl &url) { opened.append(url); }
-
 private slots:
-    void init()
-    {
-        opened.clear();
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
-    }
-
-    void cleanup() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-
     void looksLikeALinkVisitedOrNot()
     {
         QWidget window;
@@ -64,6 +49,7 @@ private slots:
         QFETCH(bool, releaseInside);
         QFETCH(bool, opens);
 
+        const TOpenedUrls opened;
         const QUrl url(QStringLiteral("https://example.org/quorvane"));
         TUrlLabel label;
         label.resize(200, 12);
@@ -76,11 +62,12 @@ private slots:
         QTest::mousePress(&label, button, {}, inside);
         QTest::mouseRelease(&label, button, {}, releaseInside ? inside : QPoint(300, 40));
 
-        QCOMPARE(opened, opens ? QList<QUrl>{url} : QList<QUrl>{});
+        QCOMPARE(opened.urls, opens ? QList<QUrl>{url} : QList<QUrl>{});
     }
 
     void aFailureToOpenShowsNothing() const
     {
+        const TOpenedUrls opened;
         TUrlLabel label;
         label.resize(200, 12);
         label.SetUrl(QUrl(QStringLiteral("quorvane-nowhere:home")));
@@ -93,7 +80,7 @@ private slots:
 
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
-        QVERIFY(opened.isEmpty());
+        QVERIFY(opened.urls.isEmpty());
     }
 };
 
