@@ -7,8 +7,6 @@
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
-#include <QFontMetrics>
-#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
