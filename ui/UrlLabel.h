@@ -6,7 +6,9 @@
 #include <QUrl>
 
 // A label that shows a web address and opens it in the user's browser when clicked. It looks
-// the same before and after a visit: white, underlined, with a hand cursor.
+// the same before and after a visit: white, underlined, with a hand cursor. Its text is drawn
+// with the font engine the window's captions have already loaded, scaled to the link's size,
+// so that the first paint loads no font of its own (bench/README.md).
 class TUrlLabel : public QLabel {
     Q_OBJECT
     Q_PROPERTY(QUrl url READ Url WRITE SetUrl)
@@ -28,6 +30,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QUrl url_;

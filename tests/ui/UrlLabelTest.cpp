@@ -32,6 +32,42 @@ private slots:
         QCOMPARE(label.cursor().shape(), Qt::PointingHandCursor);
     }
 
+    // The link draws its text from the captions' font engine, scaled: it must look as a label
+    // in its own font draws it, at the window's place and size, for any address.
+    void drawsAsALabelInItsFont_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("alignment");
+        const int centre = Qt::AlignCenter;
+        QTest::newRow("the window's") << QStringLiteral("https://quorvane.org") << centre;
+        QTest::newRow("kerning and ligature pairs")
+            << QStringLiteral("https://AVATAR.example/office/Tw?fi=ffl&To=Yo") << centre;
+        QTest::newRow("a character the font lacks") << QStringLiteral("https://例え.jp") << centre;
+        QTest::newRow("bottom right")
+            << QStringLiteral("https://quorvane.org") << int(Qt::AlignRight | Qt::AlignBottom);
+        QTest::newRow("top left") << QStringLiteral("https://quorvane.org")
+                                  << int(Qt::AlignLeft | Qt::AlignTop);
+    }
+
+    void drawsAsALabelInItsFont() const
+    {
+        QFETCH(QString, address);
+        QFETCH(int, alignment);
+        QWidget window;
+        window.setFont(FormFont::Font());
+        TUrlLabel link(&window);
+        QLabel label(&window);
+        for (QLabel *shown : {static_cast<QLabel *>(&link), &label}) {
+            shown->setGeometry(6, 206, 344, 12);
+            shown->setAlignment(Qt::Alignment(alignment));
+            shown->setTextFormat(Qt::PlainText);
+            shown->setText(address);
+        }
+        label.setFont(link.font());
+        label.setPalette(link.palette());
+        QCOMPARE(link.grab().toImage(), label.grab().toImage());
+    }
+
     void opensOnAClickOnly_data()
     {
         QTest::addColumn<Qt::MouseButton>("button");
