@@ -101,12 +101,12 @@ def check_whole(scratch, address):
     app = wait_for("the window on the bus", application)
 
     # Every control by role and name, as a screen reader reads the window.
+    wait_for("the window's controls", lambda: find(app, "push button", "Exit"))
     controls = {}
     for role, name in [("text", "Password:"), ("spin button", "Password Size:"),
                        ("check box", "Include Numbers"), ("check box", "Include Symbols"),
                        ("check box", "Uppercase Only"), ("push button", "Generate"),
                        ("push button", "Copy"), ("push button", "Exit"), ("link", address)]:
-        wait_for("the window's controls", lambda: find(app, "push button", "Exit"))
         controls[name] = find(app, role, name)
         if controls[name] is None:
             problem("no %s %r in the window" % (role, name))
@@ -114,11 +114,11 @@ def check_whole(scratch, address):
         if controls[name] is None:
             fail("the rest needs %r" % name)
 
-    # The length through the Value interface, as a screen reader's slider keys set it.
+    # The length through the Value interface, as an assistive tool reads and sets it.
     length = controls["Password Size:"].queryValue()
     if (length.minimumValue, length.maximumValue, length.currentValue) != (6, 60, 12):
         problem("the length field's value is %s in %s..%s, not 12 in 6..60"
-             % (length.currentValue, length.minimumValue, length.maximumValue))
+                % (length.currentValue, length.minimumValue, length.maximumValue))
     length.currentValue = 20
 
     # Generate: a notification tells the new password's strength, never the password.
