@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Startup.h"
 
+#include "AccessibilityStatus.h"
 #include "Application.h"
 #include "FormFont.h"
 #include "FormMain.h"
@@ -232,6 +233,7 @@ int RunQuorvane(int &argc, char **argv, const std::function<void(TfrmMain &)> &w
     // where the window system tells the frame's size before the window is shown.
     WindowPlacement::CentreOnScreen(frmMain);
     frmMain.show();
+    AccessibilityStatus::Follow(&frmMain);
     startupMessages.Started();
     if (whenShown) {
         QTimer::singleShot(0, &frmMain, [&frmMain, &whenShown] { whenShown(frmMain); });

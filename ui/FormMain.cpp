@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "FormMain.h"
 
+#include "Accessibility.h"
 #include "CommonMethods.h"
 #include "FormFont.h"
 #include "QuorvaneBranding.h"
@@ -214,6 +215,9 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent)
     // program has made it the application's font already; a window made on its own (tests,
     // benchmarks) still wears it.
     setFont(FormFont::Font());
+    // Before any control exists, so that assistive tools only ever see the controls' own
+    // accessible objects.
+    Accessibility::InstallFactory();
     setupUi(this);
     // The length's bounds and start value are core's, which the command line takes too.
     edtCharacterCount->setRange(CommonMethods::kMinLength, CommonMethods::kMaxLength);
@@ -270,7 +274,12 @@ void TfrmMain::btnGeneratePasswordClick()
     // leaves the caret: at 60 characters only the last 25 or so would be in view.
     edtPassword->setCursorPosition(0);
 
-    edtPassword->setToolTip(StrengthText(count, settings));
+    const QString strength = StrengthText(count, settings);
+    edtPassword->setToolTip(strength);
+    // A screen reader user hears that a new password is there, with the focus left on Generate.
+    // What is spoken is its strength, never the password: speech can be heard by others in the
+    // room and ends up in speech logs. The field reads it out on request.
+    Accessibility::Announce(this, QStringLiteral("New password generated. ") + strength);
 }
 
 void TfrmMain::btnCopyClick()

@@ -9,6 +9,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +48,25 @@ QMenu *TPasswordEdit::CreateContextMenu()
         }
     }
     return menu;
+}
+
+QRect TPasswordEdit::CharacterRect(int offset) const
+{
+    const QString shown = displayText();
+    if (offset < 0 || offset >= shown.size()) {
+        return {};
+    }
+    // The shown text laid out as the field lays it out, placed so that the caret's offset falls
+    // where the field draws the caret: the middle of its rectangle.
+    QTextLayout layout(shown, font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QRect caret = cursorRect();
+    const qreal origin = caret.center().x() - line.cursorToX(cursorPosition());
+    const auto left = static_cast<int>(origin + line.cursorToX(offset));
+    const auto right = static_cast<int>(origin + line.cursorToX(offset + 1));
+    return {left, caret.top(), std::max(right - left, 1), caret.height()};
 }
 
 void TPasswordEdit::keyPressEvent(QKeyEvent *event)

@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QRect>
 
 class QMenu;
 
@@ -23,6 +24,10 @@ public:
     // The standard edit menu of the field, its Copy and Cut going through the marking. The
     // caller owns the menu.
     [[nodiscard]] QMenu *CreateContextMenu();
+
+    // Where the character at `offset` of the shown text is drawn, in the field's coordinates
+    // (for assistive tools); an empty rectangle for an offset outside the text.
+    [[nodiscard]] QRect CharacterRect(int offset) const;
 
     // QLineEdit's own copy, cut and menu put the text on the clipboard unmarked. They stay
     // hidden so that no code reaches them through this class by mistake.

@@ -4,30 +4,16 @@
 #include "UrlLabel.h"
 
 #include "FormFont.h"
+#include "OpenedUrls.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QFontInfo>
 #include <QTest>
 
 class TUrlLabelTest : public QObject {
     Q_OBJECT
 
-public:
-    QList<QUrl> opened;
-
-public slots:
-    // The handler QDesktopServices calls instead of the system's browser.
-    void Open(const QUrl &url) { opened.append(url); }
-
 private slots:
-    void init()
-    {
-        opened.clear();
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
-    }
-
-    void cleanup() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-
     void looksLikeALinkVisitedOrNot()
     {
         QWidget window;
@@ -35,12 +21,51 @@ private slots:
         TUrlLabel label(&window);
 
         QCOMPARE(label.font().family(), FormFont::Family());
-        QCOMPARE(label.font().pixelSize(), 11);
+        // A size in points, which follows the font resolution: 11 pixels at 96 dpi.
+        QCOMPARE(label.font().pointSizeF(), 8.25);
+        QCOMPARE(label.logicalDpiY(), 96);
+        QCOMPARE(QFontInfo(label.font()).pixelSize(), 11);
         QVERIFY(label.font().underline());
         for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             QCOMPARE(label.palette().color(group, QPalette::WindowText), QColor(Qt::white));
         }
         QCOMPARE(label.cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    // The link draws its text from the captions' font engine, scaled: it must look as a label
+    // in its own font draws it, at the window's place and size, for any address.
+    void drawsAsALabelInItsFont_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("alignment");
+        const int centre = Qt::AlignCenter;
+        QTest::newRow("the window's") << QStringLiteral("https://quorvane.org") << centre;
+        QTest::newRow("kerning and ligature pairs")
+            << QStringLiteral("https://AVATAR.example/office/Tw?fi=ffl&To=Yo") << centre;
+        QTest::newRow("a character the font lacks") << QStringLiteral("https://例え.jp") << centre;
+        QTest::newRow("bottom right")
+            << QStringLiteral("https://quorvane.org") << int(Qt::AlignRight | Qt::AlignBottom);
+        QTest::newRow("top left") << QStringLiteral("https://quorvane.org")
+                                  << int(Qt::AlignLeft | Qt::AlignTop);
+    }
+
+    void drawsAsALabelInItsFont() const
+    {
+        QFETCH(QString, address);
+        QFETCH(int, alignment);
+        QWidget window;
+        window.setFont(FormFont::Font());
+        TUrlLabel link(&window);
+        QLabel label(&window);
+        for (QLabel *shown : {static_cast<QLabel *>(&link), &label}) {
+            shown->setGeometry(6, 206, 344, 12);
+            shown->setAlignment(Qt::Alignment(alignment));
+            shown->setTextFormat(Qt::PlainText);
+            shown->setText(address);
+        }
+        label.setFont(link.font());
+        label.setPalette(link.palette());
+        QCOMPARE(link.grab().toImage(), label.grab().toImage());
     }
 
     void opensOnAClickOnly_data()
@@ -60,6 +85,7 @@ private slots:
         QFETCH(bool, releaseInside);
         QFETCH(bool, opens);
 
+        const TOpenedUrls opened;
         const QUrl url(QStringLiteral("https://example.org/quorvane"));
         TUrlLabel label;
         label.resize(200, 12);
@@ -72,11 +98,12 @@ private slots:
         QTest::mousePress(&label, button, {}, inside);
         QTest::mouseRelease(&label, button, {}, releaseInside ? inside : QPoint(300, 40));
 
-        QCOMPARE(opened, opens ? QList<QUrl>{url} : QList<QUrl>{});
+        QCOMPARE(opened.urls, opens ? QList<QUrl>{url} : QList<QUrl>{});
     }
 
     void aFailureToOpenShowsNothing() const
     {
+        const TOpenedUrls opened;
         TUrlLabel label;
         label.resize(200, 12);
         label.SetUrl(QUrl(QStringLiteral("quorvane-nowhere:home")));
@@ -89,7 +116,7 @@ private slots:
 
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
-        QVERIFY(opened.isEmpty());
+        QVERIFY(opened.urls.isEmpty());
     }
 };
 
