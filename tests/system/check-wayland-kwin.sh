@@ -7,41 +7,15 @@
 # pixel the same, and so must the message box after Copy.
 #   check-wayland-kwin.sh QUORVANE
 set -euo pipefail
-# shellcheck source=wayland-log.bash
-source "$(dirname "$0")/wayland-log.bash"
-# shellcheck source=../../scripts/private-xvfb.bash
-source "$(dirname "$0")/../../scripts/private-xvfb.bash"
+# shellcheck source=compositor-test.bash
+source "$(dirname "$0")/compositor-test.bash"
 
 program=$1
 require_tools check-wayland-kwin Xvfb kwin_wayland qdbus dbus-run-session xdotool import convert \
     compare timeout
 # KWin's calls go to the session bus: a private one, for this script alone.
-if [[ -z ${QUORVANE_KWIN_BUS:-} ]]; then
-    QUORVANE_KWIN_BUS=1 exec dbus-run-session -- "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
-fi
-
-work=$(mktemp -d)
-xvfb_pid=
-kwin_pid=
-program_pid=
-cleanup() {
-    local pid
-    for pid in "$program_pid" "$kwin_pid" "$xvfb_pid"; do
-        if [[ -n $pid ]]; then kill "$pid" 2>/dev/null || true; fi
-    done
-    wait 2>/dev/null || true
-    if [[ -n ${KEEP_WORK:-} ]]; then echo "kept $work" >&2; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
-fail() {
-    echo "check-wayland-kwin: $*" >&2
-    if [[ -s $work/program.log ]]; then
-        echo "--- the program's output:" >&2
-        grep -v -e '^\[' -e 'qt.qpa.wayland: ' "$work/program.log" >&2 || true
-    fi
-    exit 1
-}
+private_session_bus QUORVANE_KWIN_BUS "$@"
+make_work check-wayland-kwin program_pid kwin_pid xvfb_pid
 
 out_w=1024
 out_h=768
@@ -76,10 +50,6 @@ env -u DISPLAY WAYLAND_DISPLAY=quorvane-kwin QT_QPA_PLATFORM=wayland WAYLAND_DEB
     QT_LOGGING_RULES='qt.qpa.wayland.debug=true' "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
 
-alive() {
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while $*"
-}
-
 shot() {
     import -window root -crop ${out_w}x$out_h+0+0 +repage "$work/$1.png" 2>/dev/null ||
         fail "no screenshot"
@@ -89,11 +59,6 @@ shot() {
 drawn_box() {
     convert "$work/$1.png" -bordercolor black -border 1 -trim \
         -format '%w %h %[fx:page.x-1] %[fx:page.y-1]' info: 2>/dev/null
-}
-
-# The size of the buffer the program attached last to one of its windows, as "W H".
-last_buffer() {
-    program_buffer "$work/program.log"
 }
 
 # Turns full screen on or off for the active window through a KWin script.
@@ -199,12 +164,5 @@ xdotool windowfocus --sync "$kwin_window" key Return
 sleep 0.5
 
 xdotool mousemove $((win_x + 317)) $((win_y + title + 71)) click 1 mousemove 1300 900
-status=0
-timeout 20 tail --pid="$program_pid" -f /dev/null || fail "Exit did not end the program"
-wait "$program_pid" || status=$?
-program_pid=
-((status == 0)) || fail "the program ended with status $status"
-if grep -E 'Protocol error|error [0-9]+: ' "$work/program.log" >&2; then
-    fail "the compositor reported a protocol error"
-fi
+ends_cleanly
 echo "check-wayland-kwin: passed"

@@ -9,41 +9,14 @@
 # error.
 #   check-wayland-mutter.sh QUORVANE
 set -euo pipefail
-# shellcheck source=wayland-log.bash
-source "$(dirname "$0")/wayland-log.bash"
+# shellcheck source=compositor-test.bash
+source "$(dirname "$0")/compositor-test.bash"
 
 program=$1
 python=/usr/bin/python3
-for tool in mutter dbus-run-session timeout "$python"; do
-    command -v "$tool" >/dev/null ||
-        { echo "check-wayland-mutter: $tool is missing (scripts/install-deps installs it)" >&2; exit 1; }
-done
-if [[ -z ${QUORVANE_MUTTER_BUS:-} ]]; then
-    QUORVANE_MUTTER_BUS=1 exec dbus-run-session -- "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
-fi
-
-work=$(mktemp -d)
-mutter_pid=
-program_pid=
-pointer_pid=
-cleanup() {
-    local pid
-    for pid in "$pointer_pid" "$program_pid" "$mutter_pid"; do
-        if [[ -n $pid ]]; then kill "$pid" 2>/dev/null || true; fi
-    done
-    wait 2>/dev/null || true
-    if [[ -n ${KEEP_WORK:-} ]]; then echo "kept $work" >&2; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
-fail() {
-    echo "check-wayland-mutter: $*" >&2
-    if [[ -s $work/program.log ]]; then
-        echo "--- the program's output:" >&2
-        grep -v -e '^\[' -e 'qt.qpa.wayland: ' "$work/program.log" >&2 || true
-    fi
-    exit 1
-}
+require_tools check-wayland-mutter mutter dbus-run-session timeout "$python"
+private_session_bus QUORVANE_MUTTER_BUS "$@"
+make_work check-wayland-mutter pointer_pid program_pid mutter_pid
 
 export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
@@ -63,18 +36,10 @@ env -u DISPLAY WAYLAND_DISPLAY=quorvane-mutter QT_QPA_PLATFORM=wayland WAYLAND_D
     QT_LOGGING_RULES='qt.qpa.wayland.debug=true' "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
 
-# The window geometry last given, and the size of the buffer attached last to one of the
-# program's windows, as "W H".
+# The window geometry last given, as "X, Y, W, H".
 geometry() {
     sed -n 's/.*xdg_surface@[0-9]*\.set_window_geometry(\(.*\))$/\1/p' "$work/program.log" |
         tail -n 1
-}
-last_buffer() {
-    program_buffer "$work/program.log"
-}
-
-alive() {
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while $*"
 }
 
 # Waits until the program has applied a configure of W x H whose states match STATE, and its
@@ -95,7 +60,8 @@ wait_configured "starting" 362 257 WindowActive
 echo "mapped and active at 356x224 inside Qt's title bar and frame (362x257)"
 
 coproc pointer { "$python" "$(dirname "$0")/mutter-pointer.py" 2>"$work/pointer.log"; }
-# shellcheck disable=SC2154 # bash sets pointer_PID for the coproc named pointer
+# bash sets pointer_PID for the coproc named pointer; remove_work ends it.
+# shellcheck disable=SC2154,SC2034
 pointer_pid=$pointer_PID
 answer=
 read -r answer <&"${pointer[0]}" || true
@@ -144,7 +110,5 @@ alive "restored"
 [[ $(last_buffer) == "362 257" ]] || fail "restored, the window's buffer is $(last_buffer)"
 [[ $(geometry) == "0, 0, 362, 257" ]] || fail "restored, the window geometry is $(geometry)"
 echo "restored by the title bar's button: 362x257 again"
-if grep -E 'Protocol error|error [0-9]+: ' "$work/program.log" >&2; then
-    fail "the compositor reported a protocol error"
-fi
+no_protocol_error
 echo "check-wayland-mutter: passed"

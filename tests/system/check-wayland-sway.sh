@@ -9,8 +9,8 @@
 # the script runs sway as nobody.
 #   check-wayland-sway.sh QUORVANE [ssd|csd...]
 set -euo pipefail
-# shellcheck source=wayland-log.bash
-source "$(dirname "$0")/wayland-log.bash"
+# shellcheck source=compositor-test.bash
+source "$(dirname "$0")/compositor-test.bash"
 program=$1
 if (($# != 2)); then
     modes=("${@:2}")
@@ -21,33 +21,9 @@ if (($# != 2)); then
     exit 0
 fi
 mode=$2
-for tool in sway swaymsg grim wtype wl-paste convert compare timeout setpriv; do
-    command -v "$tool" >/dev/null ||
-        { echo "check-wayland-sway: $tool is missing (scripts/install-deps installs it)" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
+require_tools check-wayland-sway sway swaymsg grim wtype wl-paste convert compare timeout setpriv
+make_work "check-wayland-sway ($mode)" program_pid sway_pid
 chmod 755 "$work"
-sway_pid=
-program_pid=
-cleanup() {
-    local pid
-    for pid in "$program_pid" "$sway_pid"; do
-        if [[ -n $pid ]]; then kill "$pid" 2>/dev/null || true; fi
-    done
-    wait 2>/dev/null || true
-    if [[ -n ${KEEP_WORK:-} ]]; then echo "kept $work" >&2; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
-fail() {
-    echo "check-wayland-sway ($mode): $*" >&2
-    if [[ -s $work/program.log ]]; then
-        echo "--- the program's output:" >&2
-        grep -v -e '^\[' -e 'qt.qpa.wayland: ' "$work/program.log" >&2 || true
-    fi
-    exit 1
-}
 
 background=204060
 form_w=356
@@ -96,15 +72,6 @@ export SWAYSOCK=$socket WAYLAND_DISPLAY=wayland-1
 env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
     QT_LOGGING_RULES='qt.qpa.wayland.debug=true' "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
-
-alive() {
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while $*"
-}
-
-# The size of the buffer the program attached last to one of its windows, as "W H".
-last_buffer() {
-    program_buffer "$work/program.log"
-}
 
 # The window as the screen shows it, title bar and border included, into $work/$1.png: what is
 # not sway's background.
@@ -208,12 +175,5 @@ echo "the Wayland clipboard: 12 letters with x-kde-passwordManagerHint = secret"
 
 # Return answers the box; Tab goes from Copy to Exit, and Space ends the program.
 keys -k Return -s 300 -k Tab -k space
-status=0
-timeout 20 tail --pid="$program_pid" -f /dev/null || fail "Exit did not end the program"
-wait "$program_pid" || status=$?
-program_pid=
-((status == 0)) || fail "the program ended with status $status"
-if grep -E 'Protocol error|error [0-9]+: ' "$work/program.log" >&2; then
-    fail "the compositor reported a protocol error"
-fi
+ends_cleanly
 echo "check-wayland-sway ($mode): passed"

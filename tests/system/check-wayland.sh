@@ -11,8 +11,8 @@
 # without one, at 1, 1.5 and 2.
 #   check-wayland.sh QUORVANE [SCALE...]
 set -euo pipefail
-# shellcheck source=../../scripts/private-xvfb.bash
-source "$(dirname "$0")/../../scripts/private-xvfb.bash"
+# shellcheck source=compositor-test.bash
+source "$(dirname "$0")/compositor-test.bash"
 
 program=$1
 if (($# != 2)); then
@@ -32,28 +32,9 @@ px() {
 }
 require_tools check-wayland Xvfb weston wl-paste xdotool import convert compare timeout
 
-work=$(mktemp -d)
-xvfb_pid=
-weston_pid=
-program_pid=
-cleanup() {
-    local pid
-    for pid in "$program_pid" "$weston_pid" "$xvfb_pid"; do
-        if [[ -n $pid ]]; then kill "$pid" 2>/dev/null || true; fi
-    done
-    wait 2>/dev/null || true
-    if [[ -n ${KEEP_WORK:-} ]]; then echo "kept $work" >&2; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
-fail() {
-    echo "check-wayland: $*" >&2
-    if [[ -s $work/program.log ]]; then
-        echo "--- the program's output:" >&2
-        grep -v 'qt.qpa.wayland: ' "$work/program.log" >&2 || true
-    fi
-    exit 1
-}
+make_work check-wayland program_pid weston_pid xvfb_pid
+# The program writes no protocol log here: only Qt's Wayland messages are left out of its output.
+program_log_noise=('qt.qpa.wayland: ')
 
 # weston's output, inside a larger X screen so that the pointer can leave it (weston then draws
 # no cursor over what the checks look at).
@@ -87,6 +68,7 @@ EOF
 weston --backend=x11-backend.so --use-pixman --width=$out_w --height=$out_h \
     --socket=quorvane-test --config="$work/weston.ini" --log="$work/weston.log" \
     </dev/null >/dev/null 2>&1 &
+# shellcheck disable=SC2034 # remove_work ends it
 weston_pid=$!
 for _ in $(seq 100); do
     [[ -S $XDG_RUNTIME_DIR/quorvane-test ]] && break
@@ -107,10 +89,6 @@ park_pointer
 env -u DISPLAY WAYLAND_DISPLAY=quorvane-test QT_QPA_PLATFORM=wayland QT_SCALE_FACTOR="$scale" \
     QT_LOGGING_RULES='qt.qpa.wayland.debug=true' "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
-
-alive() {
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while $*"
-}
 
 # Saves weston's output as $work/$1.png.
 shot() {
@@ -334,12 +312,5 @@ wait_for_window $win_w $win_h "Copy's box was answered"
 echo "Copy's box was answered"
 
 click $((win_x + frame_side + $(px 317))) $((win_y + frame_top + $(px 71)))
-status=0
-timeout 20 tail --pid="$program_pid" -f /dev/null || fail "Exit did not end the program"
-wait "$program_pid" || status=$?
-program_pid=
-((status == 0)) || fail "the program ended with status $status"
-if grep -E 'Protocol error|error [0-9]+: ' "$work/program.log" >&2; then
-    fail "the compositor reported a protocol error"
-fi
+ends_cleanly
 echo "check-wayland: passed"
