@@ -178,10 +178,10 @@ TEST(WindowsExecutable, VersionRecordIsTheProjectVersion)
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 
     const std::string dots = QUORVANE_VERSION_DOTS;
-    const std::wstring version(dots.begin(), dots.end());
+    const std::wstring projectVersion(dots.begin(), dots.end());
     for (const auto &[key, expected] :
-         {std::pair{L"\\StringFileInfo\\040904B0\\FileVersion", version},
-          std::pair{L"\\StringFileInfo\\040904B0\\ProductVersion", version},
+         {std::pair{L"\\StringFileInfo\\040904B0\\FileVersion", projectVersion},
+          std::pair{L"\\StringFileInfo\\040904B0\\ProductVersion", projectVersion},
           std::pair{L"\\StringFileInfo\\040904B0\\OriginalFilename", FileName()}}) {
         wchar_t *text = nullptr;
         UINT length = 0;
