@@ -3,7 +3,8 @@
 # Checks the Windows deliverables under Wine, in a Wine prefix of this run's own:
 # - the portable zip holds one folder with the two programs, and the command-line program runs
 #   from wherever the folder is unpacked, with no DLL path set;
-# - the zip is at most 12 MB and the installer at most 10 MB: every binary is stripped, and the
+# - the zip is at most 11.2 MB and the installer at most 9 MB (their sizes before Qt was built
+#   with only what Quorvane uses; now about 7.1 and 5.9 MB): every binary is stripped, and the
 #   debug archive beside them holds what was taken out, found through each binary's debug link,
 #   so that an address of quorvane.exe turns into its function and line from the two archives;
 # - both packages carry the licence texts, the winpthreads notice, the GCC runtime library
@@ -36,8 +37,8 @@ done
 
 # Lean: stripped binaries.
 zip_bytes=$(stat -c %s "$zip") setup_bytes=$(stat -c %s "$setup")
-((zip_bytes <= 12000000)) || fail "the zip has $zip_bytes bytes, more than 12 MB"
-((setup_bytes <= 10000000)) || fail "the installer has $setup_bytes bytes, more than 10 MB"
+((zip_bytes <= 11200000)) || fail "the zip has $zip_bytes bytes, more than 11.2 MB"
+((setup_bytes <= 9000000)) || fail "the installer has $setup_bytes bytes, more than 9 MB"
 
 work=$(mktemp -d)
 xvfb_pid=
