@@ -47,6 +47,15 @@ add_custom_target(windows-package-epoch
     VERBATIM
 )
 
+# The signing settings package.sh reads from the environment (never the key or its password):
+# written at configure time, which scripts/build-windows runs on every build, and rewritten
+# only when they change, so that the packages are made again, signed or not, when they do.
+set(sign_stamp ${PROJECT_BINARY_DIR}/package-signing.txt)
+file(CONFIGURE OUTPUT ${sign_stamp} CONTENT "$ENV{QUORVANE_SIGN_PKCS12}
+$ENV{QUORVANE_SIGN_PASSWORD_FILE}
+$ENV{QUORVANE_SIGN_TIMESTAMP_URL}
+")
+
 add_custom_command(
     OUTPUT ${QUORVANE_WINDOWS_ZIP} ${QUORVANE_WINDOWS_SETUP} ${QUORVANE_WINDOWS_DEBUG_ZIP}
         ${QUORVANE_WINGET_MANIFEST}
@@ -59,6 +68,7 @@ add_custom_command(
         ${PROJECT_SOURCE_DIR}/cmake/windows/Quorvane.winget.yaml.in
         ${PROJECT_SOURCE_DIR}/cmake/windows/source-date-epoch.sh
         ${PROJECT_SOURCE_DIR}/resources/icons/quorvane.ico ${licences} ${epoch_stamp}
+        ${sign_stamp}
     COMMENT "Packaging ${name}.zip, ${name}-setup.exe and ${name}-debug.zip"
     VERBATIM
 )
