@@ -13,8 +13,8 @@
 #   check-windows-installer.sh SETUP BUILD_DIR SOURCE_DIR QT_PREFIX RUNTIME_DIR VERSION OBJDUMP
 #                              OBJCOPY STRIP MAKENSIS HOMEPAGE EPOCH_FILE SETUP_URL
 set -euo pipefail
-# shellcheck source=../../scripts/private-xvfb.bash
-source "$(dirname "$0")/../../scripts/private-xvfb.bash"
+# shellcheck source=wine-prefix.bash
+source "$(dirname "$0")/wine-prefix.bash"
 setup=$1 build=$2 source=$3 qt_prefix=$4 runtime=$5 version=$6
 shift 6
 tools=("$@") # objdump objcopy strip makensis homepage epoch-file setup-url, as package.sh takes them
@@ -23,22 +23,12 @@ fail() {
     echo "check-windows-installer: $*" >&2
     exit 1
 }
-for tool in wine wineboot wineserver Xvfb xdotool openssl osslsigncode unzip timeout; do
+for tool in wine wineboot wineserver Xvfb xdotool openssl osslsigncode unzip timeout pgrep; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/mingw-deps installs it)"
 done
 [[ -f $setup ]] || fail "no $setup"
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-export WINEPREFIX=$work/prefix
-cleanup() {
-    if [[ -n $app_pid ]]; then kill "$app_pid" 2>/dev/null || true; fi
-    wineserver -k 2>/dev/null || true
-    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+start_wine_prefix || fail "no Wine prefix"
 
 # --- a later version, signed with a throwaway certificate: package.sh on a copy of the build's
 # two programs, so the build's own packages stay as they are.
@@ -69,13 +59,7 @@ verify "$work/unzipped/quorvane-$later-win64/quorvane.exe" "quorvane.exe"
 verify "$work/unzipped/quorvane-$later-win64/quorvane-cli.exe" "quorvane-cli.exe"
 
 # --- Wine
-export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= WINEARCH=win64
-unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM
-start_private_xvfb "$work" 1024x768x24 || fail "no X server"
-wineboot --init >/dev/null 2>&1
-wineserver -w
 custom=$WINEPREFIX/drive_c/Custom
-user_dir=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
 default_dir=$user_dir/AppData/Local/Programs/Quorvane
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane'
 snapshot() { # drive C: without Windows' own folder and the user's Temp
@@ -116,16 +100,8 @@ unchanged() { # what was run
 # Waits for the uninstaller's copy in the user's Temp, which the one started runs and leaves.
 # Other Wine prefixes may run one of the same name: only this prefix's count.
 uninstaller_ended() {
-    local pid running
     for _ in $(seq 300); do
-        running=
-        for pid in $(pgrep -f 'Un_[A-Z]\.exe' || true); do
-            if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"
-            then
-                running=$pid
-            fi
-        done
-        [[ -z $running ]] && return 0
+        [[ -z $(prefix_processes 'Un_[A-Z]\.exe') ]] && return 0
         sleep 0.2
     done
     fail "the uninstaller did not end"
