@@ -2,8 +2,12 @@
 ; The per-user installer of Quorvane: no administrator rights, installs into
 ; %LOCALAPPDATA%\Programs\Quorvane, a Start-menu entry, an uninstaller listed in Apps & features
 ; (the current user's Uninstall key) with the project's web address, /S for a silent install;
-; the last page offers to start Quorvane. cmake/windows/package.sh passes VERSION, OUTFILE,
-; INSTALL_LIST, UNINSTALL_LIST, ICON, SIZE_KB and HOMEPAGE.
+; the last page offers to start Quorvane. A later version installs where the installed copy is
+; (its Apps & features entry names the folder), unless /D= names another. Neither the installer
+; nor the uninstaller changes anything while Quorvane runs from the folder: through their pages
+; they ask to close it; silent (/S), they end with status 2. cmake/windows/package.sh passes
+; VERSION, OUTFILE, INSTALL_LIST, UNINSTALL_LIST, ICON, SIZE_KB and HOMEPAGE, and SIGN when the
+; uninstaller and the installer are to be signed (the command, given the file's path).
 Target amd64-unicode
 !include "MUI2.nsh"
 
@@ -14,6 +18,7 @@ Name "${APP}"
 OutFile "${OUTFILE}"
 RequestExecutionLevel user
 InstallDir "$LOCALAPPDATA\Programs\${APP}"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 SetCompressor /SOLID lzma
 ManifestDPIAware true
 !define MUI_ICON "${ICON}"
@@ -28,6 +33,63 @@ VIAddVersionKey "FileDescription" "${APP} installer"
 VIAddVersionKey "CompanyName" "The Quorvane developers"
 VIAddVersionKey "LegalCopyright" "© 2026 The Quorvane developers"
 
+!ifdef SIGN
+    ; Each is signed once written: the uninstaller before it is packed into the installer.
+    !uninstfinalize '"${SIGN}" "%1"' = 0
+    !finalize '"${SIGN}" "%1"' = 0
+!endif
+
+; A running quorvane.exe or quorvane-cli.exe holds its file open: Windows refuses to open it for
+; writing. Only a file that is there is opened (mode "a" would make one).
+!macro QuorvaneRunning un
+Function ${un}QuorvaneRunning ; -> $0: 1 when a program of $INSTDIR runs
+    StrCpy $0 0
+    Push $1
+    Push $2
+    StrCpy $2 "quorvane.exe"
+    Call ${un}QuorvaneFileBusy
+    StrCpy $2 "quorvane-cli.exe"
+    Call ${un}QuorvaneFileBusy
+    Pop $2
+    Pop $1
+FunctionEnd
+Function ${un}QuorvaneFileBusy ; $2: file name -> $0 set to 1 when it cannot be written
+    IfFileExists "$INSTDIR\$2" 0 done
+    ClearErrors
+    FileOpen $1 "$INSTDIR\$2" a
+    IfErrors 0 +3
+    StrCpy $0 1
+    Goto done
+    FileClose $1
+    done:
+FunctionEnd
+; Asks to close Quorvane until it is closed or the user gives up; silent, gives up at once. On
+; giving up ends the program with status 2, having changed nothing.
+Function ${un}QuorvaneMustNotRun
+    retry:
+    Call ${un}QuorvaneRunning
+    StrCmp $0 0 done
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+        "${APP} is running from $INSTDIR. Close it, then choose Retry." \
+        /SD IDCANCEL IDRETRY retry
+    SetErrorLevel 2
+    Quit
+    done:
+FunctionEnd
+!macroend
+!insertmacro QuorvaneRunning ""
+!insertmacro QuorvaneRunning "un."
+
+; Silent, the folder is known at once; with pages, once the folder page is left.
+Function .onInit
+    IfSilent 0 +2
+    Call QuorvaneMustNotRun
+FunctionEnd
+Function un.onInit
+    Call un.QuorvaneMustNotRun
+FunctionEnd
+
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE QuorvaneMustNotRun
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 ; Ticked by default; a silent install shows no page and starts nothing.
@@ -40,6 +102,8 @@ VIAddVersionKey "LegalCopyright" "© 2026 The Quorvane developers"
 
 Section "Install"
     SetShellVarContext current
+    ; Started since the folder was chosen?
+    Call QuorvaneMustNotRun
     !include "${INSTALL_LIST}"
     SetOutPath "$INSTDIR"
     WriteUninstaller "$INSTDIR\uninstall.exe"

@@ -12,12 +12,22 @@
 # SOURCE_DATE_EPOCH (default: the last commit's time; source-date-epoch.sh), the zips list their
 # entries in sorted order with no extra attributes, and the installer is made from the same
 # staged files.
+#
+# Signing: when QUORVANE_SIGN_PKCS12 names a PKCS#12 file (the certificate and its key), both
+# programs, the uninstaller and the installer are signed (cmake/windows/sign.sh, osslsigncode).
+# The key's password, if it has one, is read from the file QUORVANE_SIGN_PASSWORD_FILE names;
+# QUORVANE_SIGN_TIMESTAMP_URL adds a time-stamp server's counter-signature. Neither the key nor
+# its password is ever part of the tree.
+#
+# Beside the installer goes its winget manifest, Quorvane.Quorvane.yaml, from
+# cmake/windows/Quorvane.winget.yaml.in with the version, the installer's SHA-256 and SETUP_URL
+# (where the installer is published; @VERSION@ in it stands for the version).
 #   package.sh BUILD_DIR SOURCE_DIR QT_PREFIX RUNTIME_DIR VERSION OBJDUMP OBJCOPY STRIP MAKENSIS
-#              HOMEPAGE EPOCH_FILE (written by source-date-epoch.sh)
+#              HOMEPAGE EPOCH_FILE (written by source-date-epoch.sh) SETUP_URL
 set -euo pipefail
 
 build=$1 source=$2 qt_prefix=$3 runtime=$4 version=$5 objdump=$6 objcopy=$7 strip=$8
-makensis=$9 homepage=${10} epoch_file=${11}
+makensis=$9 homepage=${10} epoch_file=${11} setup_url=${12}
 name=quorvane-$version-win64
 stage=$build/package/$name
 debug_stage=$build/package/debug/$name
@@ -33,6 +43,17 @@ epoch=$(cat "$epoch_file")
 [[ $epoch =~ ^[0-9]+$ ]] || fail "no time in $epoch_file"
 # strip and objcopy write it into the PE header instead of the time of the run.
 export SOURCE_DATE_EPOCH=$epoch
+
+# Signing (cmake/windows/sign.sh): checked before anything is made.
+sign=
+if [[ -n ${QUORVANE_SIGN_PKCS12:-} ]]; then
+    command -v osslsigncode >/dev/null || fail "osslsigncode is missing (scripts/mingw-deps)"
+    [[ -f $QUORVANE_SIGN_PKCS12 ]] || fail "QUORVANE_SIGN_PKCS12: no file $QUORVANE_SIGN_PKCS12"
+    [[ -z ${QUORVANE_SIGN_PASSWORD_FILE:-} || -f $QUORVANE_SIGN_PASSWORD_FILE ]] ||
+        fail "QUORVANE_SIGN_PASSWORD_FILE: no file $QUORVANE_SIGN_PASSWORD_FILE"
+    sign=$source/cmake/windows/sign.sh
+    export QUORVANE_SIGN_URL=$homepage
+fi
 
 cp "$build/app/quorvane.exe" "$build/cli/quorvane-cli.exe" "$stage/"
 # The platform plugin is loaded at run time, so no import names it.
@@ -79,6 +100,11 @@ for rel in $binaries; do
         "$strip" --strip-unneeded "$file"
     fi
 done
+# Our own programs are signed; the third-party DLLs keep their bytes.
+if [[ -n $sign ]]; then
+    "$sign" "$stage/quorvane.exe"
+    "$sign" "$stage/quorvane-cli.exe"
+fi
 
 # The licence texts: the project's licence and the repository's LICENSES folder (Qt's LGPL-3.0
 # and the GPL-3.0 it builds on, libsodium's ISC, the GCC runtime library exception), plus the
@@ -241,7 +267,9 @@ find "$stage" -mindepth 1 -type d | LC_ALL=C sort -r | while read -r dir; do
     echo "RMDir \"\$INSTDIR${rel//\//\\}\"" >>"$uninstall_list"
 done
 
-"$makensis" -V2 -NOCD \
+sign_define=()
+if [[ -n $sign ]]; then sign_define=(-DSIGN="$sign"); fi
+"$makensis" -V2 -NOCD "${sign_define[@]}" \
     -DVERSION="$version" \
     -DOUTFILE="$build/$name-setup.exe" \
     -DINSTALL_LIST="$install_list" \
@@ -251,6 +279,14 @@ done
     -DHOMEPAGE="$homepage" \
     "$source/cmake/windows/Quorvane.nsi"
 touch -d "@$epoch" "$build/$name-setup.exe"
+
+# The winget manifest, without the template's own header of comments.
+setup_sha256=$(sha256sum "$build/$name-setup.exe" | cut -d ' ' -f 1)
+sed -e '1,/^PackageIdentifier:/{/^#/d}' -e "s|@VERSION@|$version|g" -e "s|@HOMEPAGE@|$homepage|g" \
+    -e "s|@SETUP_URL@|${setup_url//@VERSION@/$version}|g" -e "s|@SETUP_SHA256@|${setup_sha256^^}|g" \
+    "$source/cmake/windows/Quorvane.winget.yaml.in" >"$build/Quorvane.Quorvane.yaml"
+touch -d "@$epoch" "$build/Quorvane.Quorvane.yaml"
 echo "package: $build/$name.zip"
 echo "package: $build/$name-setup.exe"
 echo "package: $build/$name-debug.zip"
+echo "package: $build/Quorvane.Quorvane.yaml"

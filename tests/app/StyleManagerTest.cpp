@@ -90,7 +90,9 @@ private slots:
         const QStyle *style = QApplication::style();
         const QString styleName = style->name();
         const QPalette palette = QApplication::palette();
+#if QT_CONFIG(style_stylesheet) // the Windows build's Qt has no style sheets (scripts/mingw-deps)
         const QString sheet = qApp->styleSheet();
+#endif
 
         TMessageBoxAnswerer answerer;
         QVERIFY(!TStyleManager::TrySetStyle(name, showErrorBox));
@@ -98,7 +100,9 @@ private slots:
         QCOMPARE(QApplication::style(), style);
         QCOMPARE(QApplication::style()->name(), styleName);
         QCOMPARE(QApplication::palette(), palette);
+#if QT_CONFIG(style_stylesheet)
         QCOMPARE(qApp->styleSheet(), sheet);
+#endif
         if (message.isEmpty()) {
             QVERIFY(answerer.seen.isEmpty());
         } else {

@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Compiles the configured Windows resource script with the MinGW resource compiler, as a Windows
 # build would, and reads the result back: the icon MAINICON with its 16 images, the manifest as
-# resource 1 of type 24, and the version record with the project's version.
-#   cmake -DRC=<build>/app/Quorvane.rc -DMANIFEST=<manifest> -DVERSION=1.2.3.4 -DWORK=<dir>
-#         -P CheckWindowsResources.cmake
+# resource 1 of type 24, and the version record with the project's version and the program's
+# file name.
+#   cmake -DRC=<build>/app/quorvane.rc -DMANIFEST=<manifest> -DVERSION=1.2.3.4
+#         -DPROGRAM=quorvane -DWORK=<dir> -P CheckWindowsResources.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/Common.cmake)
 
 quorvane_require_tool(windres x86_64-w64-mingw32-windres binutils-mingw-w64-x86-64)
@@ -34,7 +35,7 @@ set(expected
     " PRODUCTVERSION ${version_commas}\n"
     "VALUE \"FileVersion\", \"${VERSION}\""
     "VALUE \"ProductVersion\", \"${VERSION}\""
-    "VALUE \"OriginalFilename\", \"quorvane.exe\""
+    "VALUE \"OriginalFilename\", \"${PROGRAM}\\.exe\""
 )
 foreach(pattern IN LISTS expected)
     if(NOT listing MATCHES "${pattern}")

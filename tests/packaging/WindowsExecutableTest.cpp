@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Reads the built quorvane.exe back through the Windows API, as Explorer and the loader see it:
-// the icon MAINICON with its 16 images, the manifest, the version record and the GUI subsystem.
+// Reads a built program back through the Windows API, as Explorer and the loader see it: the
+// icon MAINICON with its 16 images, the manifest, the version record and the subsystem. The
+// window (quorvane.exe) is a GUI program with the themed common controls; the command-line
+// program (quorvane-cli.exe, "console" after its path) is a console program whose code page is
+// UTF-8.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,12 +12,21 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// The executable under test, from the command line.
+// The executable under test and whether it is the console program, from the command line.
 std::wstring gExecutable;
+bool gConsole = false;
+
+// The file name of the executable under test, as its version record must name it.
+std::wstring FileName()
+{
+    const size_t slash = gExecutable.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? gExecutable : gExecutable.substr(slash + 1);
+}
 
 // An icon directory in a group-icon resource (the layout of GRPICONDIR, which no header has).
 #pragma pack(push, 2)
@@ -119,18 +131,24 @@ TEST(WindowsExecutable, IconHasSixteenImagesFrom16To256)
     }
 }
 
-TEST(WindowsExecutable, ManifestRunsAsInvokerWithCommonControls6)
+TEST(WindowsExecutable, ManifestRunsAsInvoker)
 {
     const TModule exe(gExecutable);
     ASSERT_NE(exe.Get(), nullptr);
     const std::vector<BYTE> bytes = exe.Resource(IntResource(24) /* RT_MANIFEST */, IntResource(1));
     ASSERT_FALSE(bytes.empty()) << "no manifest as resource 1";
     const std::string manifest(bytes.begin(), bytes.end());
-    for (const char *needle :
-         {"level=\"asInvoker\"", "Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"",
-          "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}" /* Windows 7 */,
-          "{e2011457-1546-43c5-a5fe-008deee3d3f0}" /* Vista */,
-          "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" /* Windows 10 and 11 */}) {
+    std::vector<const char *> needles = {
+        "level=\"asInvoker\"", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}" /* Windows 7 */,
+        "{e2011457-1546-43c5-a5fe-008deee3d3f0}" /* Vista */,
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" /* Windows 10 and 11 */};
+    if (gConsole) {
+        needles.push_back(">UTF-8</activeCodePage>");
+    } else {
+        needles.push_back("Microsoft.Windows.Common-Controls");
+        needles.push_back("version=\"6.0.0.0\"");
+    }
+    for (const char *needle : needles) {
         EXPECT_NE(manifest.find(needle), std::string::npos) << needle;
     }
     // A second manifest (the linker's own) would make the loader pick one of the two.
@@ -159,19 +177,21 @@ TEST(WindowsExecutable, VersionRecordIsTheProjectVersion)
     EXPECT_EQ(version(fixed->dwProductVersionMS, fixed->dwProductVersionLS), QUORVANE_VERSION_DOTS);
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 
-    for (const wchar_t *key : {L"\\StringFileInfo\\040904B0\\FileVersion",
-                               L"\\StringFileInfo\\040904B0\\ProductVersion"}) {
+    const std::string dots = QUORVANE_VERSION_DOTS;
+    const std::wstring projectVersion(dots.begin(), dots.end());
+    for (const auto &[key, expected] :
+         {std::pair{L"\\StringFileInfo\\040904B0\\FileVersion", projectVersion},
+          std::pair{L"\\StringFileInfo\\040904B0\\ProductVersion", projectVersion},
+          std::pair{L"\\StringFileInfo\\040904B0\\OriginalFilename", FileName()}}) {
         wchar_t *text = nullptr;
         UINT length = 0;
         ASSERT_TRUE(VerQueryValueW(record.data(), key, reinterpret_cast<void **>(&text), &length))
             << "missing string";
-        const std::wstring value(text);
-        const std::string expected = QUORVANE_VERSION_DOTS;
-        EXPECT_EQ(value, std::wstring(expected.begin(), expected.end()));
+        EXPECT_EQ(std::wstring(text), expected);
     }
 }
 
-TEST(WindowsExecutable, IsAGuiProgramWithoutConsole)
+TEST(WindowsExecutable, SubsystemIsGuiOrConsole)
 {
     // The PE headers, read as the loader reads them.
     const HANDLE file = CreateFileW(gExecutable.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -194,7 +214,8 @@ TEST(WindowsExecutable, IsAGuiProgramWithoutConsole)
     ASSERT_EQ(nt.Signature, IMAGE_NT_SIGNATURE);
     EXPECT_EQ(nt.FileHeader.Machine, IMAGE_FILE_MACHINE_AMD64);
     EXPECT_EQ(nt.OptionalHeader.Magic, IMAGE_NT_OPTIONAL_HDR64_MAGIC);
-    EXPECT_EQ(nt.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    EXPECT_EQ(nt.OptionalHeader.Subsystem,
+              gConsole ? IMAGE_SUBSYSTEM_WINDOWS_CUI : IMAGE_SUBSYSTEM_WINDOWS_GUI);
 }
 
 } // namespace
@@ -202,10 +223,13 @@ TEST(WindowsExecutable, IsAGuiProgramWithoutConsole)
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    if (argc != 2) {
-        std::fputs("usage: test_windows_executable PATH\\quorvane.exe\n", stderr);
+    if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "console")) {
+        std::fputs("usage: test_windows_executable PATH\\quorvane.exe\n"
+                   "       test_windows_executable PATH\\quorvane-cli.exe console\n",
+                   stderr);
         return 2;
     }
+    gConsole = argc == 3;
     const std::string path = argv[1];
     gExecutable.assign(path.begin(), path.end());
     return RUN_ALL_TESTS();

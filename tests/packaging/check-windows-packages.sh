@@ -3,7 +3,8 @@
 # Checks the Windows deliverables under Wine, in a Wine prefix of this run's own:
 # - the portable zip holds one folder with the two programs, and the command-line program runs
 #   from wherever the folder is unpacked, with no DLL path set;
-# - the zip is at most 12 MB and the installer at most 10 MB: every binary is stripped, and the
+# - the zip is at most 11.2 MB and the installer at most 9 MB (their sizes before Qt was built
+#   with only what Quorvane uses; now about 7.1 and 5.9 MB): every binary is stripped, and the
 #   debug archive beside them holds what was taken out, found through each binary's debug link,
 #   so that an address of quorvane.exe turns into its function and line from the two archives;
 # - both packages carry the licence texts, the winpthreads notice, the GCC runtime library
@@ -15,8 +16,8 @@
 #   whose Exit button ends it; the uninstaller (/S) removes all of it.
 #   check-windows-packages.sh ZIP SETUP   (the debug archive: ZIP with -debug before .zip)
 set -euo pipefail
-# shellcheck source=../../scripts/private-xvfb.bash
-source "$(dirname "$0")/../../scripts/private-xvfb.bash"
+# shellcheck source=wine-prefix.bash
+source "$(dirname "$0")/wine-prefix.bash"
 zip=$1 setup=$2
 debug_zip=${zip%.zip}-debug.zip
 objdump=x86_64-w64-mingw32-objdump addr2line=x86_64-w64-mingw32-addr2line
@@ -36,31 +37,10 @@ done
 
 # Lean: stripped binaries.
 zip_bytes=$(stat -c %s "$zip") setup_bytes=$(stat -c %s "$setup")
-((zip_bytes <= 12000000)) || fail "the zip has $zip_bytes bytes, more than 12 MB"
-((setup_bytes <= 10000000)) || fail "the installer has $setup_bytes bytes, more than 10 MB"
+((zip_bytes <= 11200000)) || fail "the zip has $zip_bytes bytes, more than 11.2 MB"
+((setup_bytes <= 9000000)) || fail "the installer has $setup_bytes bytes, more than 9 MB"
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-export WINEPREFIX=$work/prefix
-cleanup() {
-    if [[ -n $app_pid ]]; then kill "$app_pid" 2>/dev/null || true; fi
-    wineserver -k 2>/dev/null || true
-    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= WINEARCH=win64
-# Nothing of the build's own: the programs must find their DLLs and plugins by themselves.
-unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM
-
-start_private_xvfb "$work" 1024x768x24 || fail "no X server"
-
-wineboot --init >/dev/null 2>&1
-wineserver -w
-user_dir=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
-[[ -d $user_dir ]] || fail "the Wine prefix has no user folder"
+start_wine_prefix || fail "no Wine prefix"
 local_app_data=$user_dir/AppData/Local
 start_menu="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
 # Everything on drive C: but Windows' own folder and the user's Temp, where NSIS's uninstaller
@@ -187,12 +167,7 @@ timeout 120 tail --pid="$setup_pid" -f /dev/null || fail "the installer did not 
 window=$(window_titled '^Quorvane$')
 [[ -n $window ]] || fail "the last page of the installer started no window"
 # Other Wine prefixes may run a program of the same path: take the one of this prefix.
-for pid in $(pgrep -f 'Programs.Quorvane.quorvane\.exe' || true); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
-        app_pid=$pid
-        break
-    fi
-done
+app_pid=$(prefix_processes 'Programs.Quorvane.quorvane\.exe' | sed -n 1p)
 [[ -n $app_pid ]] || fail "no process of the installed quorvane.exe"
 sleep 1
 # Exit sits at 282, 59 (70 x 24) in the client area.
