@@ -11,8 +11,24 @@ if(NOT (WIN32 AND CMAKE_CROSSCOMPILING AND CMAKE_HOST_SYSTEM_NAME STREQUAL "Linu
     return()
 endif()
 
-# GCC tries the last mapping first: the build folder may lie inside the source folder. The
-# prefix's name is the one scripts/mingw-deps gives it when it builds the libraries.
-add_compile_options(-g1 "-ffile-prefix-map=${QUORVANE_MINGW_PREFIX}=mingw-prefix"
-    "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=." "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
+# GCC tries the last mapping first and matches a folder by the first characters of a path
+# alone, so the longest folder goes last: the build folder may lie inside the source folder,
+# and the prefix's path may begin with the source folder's (a checkout at ~/q beside a cache at
+# ~/qcache). The prefix's name is the one scripts/mingw-deps gives it when it builds the
+# libraries.
+set(maps)
+foreach(map "${QUORVANE_MINGW_PREFIX}=mingw-prefix" "${PROJECT_SOURCE_DIR}=."
+        "${PROJECT_BINARY_DIR}=build")
+    string(FIND "${map}" "=" end REVERSE)
+    string(LENGTH "0000${end}" digits)
+    math(EXPR from "${digits} - 5")
+    string(SUBSTRING "0000${end}" ${from} 5 key)
+    list(APPEND maps "${key}|${map}")
+endforeach()
+list(SORT maps)
+add_compile_options(-g1)
+foreach(map IN LISTS maps)
+    string(REGEX REPLACE "^[0-9]+\\|" "" map "${map}")
+    add_compile_options("-ffile-prefix-map=${map}")
+endforeach()
 add_link_options(-Wl,--no-insert-timestamp)
