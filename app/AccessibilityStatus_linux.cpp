@@ -74,7 +74,8 @@ bool StatusIsOn()
     return false;
 }
 
-// Qt's AT-SPI bridge reads the accessibility status (org.a11y.Status on the session bus) once,
+// Qt's AT-SPI bridge (qtbase's src/gui/accessible/linux/dbusconnection.cpp, serviceRegistered)
+// reads the accessibility status (org.a11y.Status on the session bus) once,
 // when the bus's accessibility service is first seen, and registers the program on the
 // accessibility bus only if an assistive tool is on then; a screen reader started later never
 // hears of the program. This watches the status's changes instead and, when an assistive tool
@@ -93,6 +94,8 @@ public:
 
     bool Start()
     {
+        // QDBusConnection::connect names its slot by its signature only: it has no overload
+        // that takes a member function.
         return QDBusConnection::sessionBus().connect(
             QString(), kStatusPath, QStringLiteral("org.freedesktop.DBus.Properties"),
             QStringLiteral("PropertiesChanged"), this,
